@@ -1,0 +1,66 @@
+#pragma once
+// Resources stored inside an ELF executable, in one extra non-loaded section, with the update calls
+// of the old resource interface and a bounded reader. Types and names are numbers or texts; names and
+// text types compare without regard to letter case (ASCII).
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+struct ResId {
+    bool isNumber = true;
+    std::uint32_t number = 0;
+    std::string text;
+
+    static ResId Number(std::uint32_t n) { return ResId{true, n, {}}; }
+    static ResId Text(std::string t) { return ResId{false, 0, std::move(t)}; }
+    bool matches(const ResId& other) const; // numbers equal, or texts equal ignoring ASCII case
+};
+
+class ResourceUpdate; // an update in progress on one file
+
+// Null when the file cannot be opened for writing or is not an ELF program.
+ResourceUpdate* BeginUpdateResource(const std::string& path, bool deleteExistingResources);
+// Adds or replaces (same type, name and language) a resource; size 0 deletes it. False on failure.
+bool UpdateResource(ResourceUpdate* handle, const ResId& type, const ResId& name, std::uint16_t language,
+                    const void* data, std::uint64_t size);
+// Commits (discard false) or drops every update of the handle; the handle is freed in both cases.
+// With discard the file is left exactly as it was before Begin.
+bool EndUpdateResource(ResourceUpdate* handle, bool discard);
+
+struct ResourceEntry {
+    ResId type;
+    ResId name;
+    std::uint16_t language = 0;
+    std::uint64_t offset = 0; // of the data, from the start of the file
+    std::uint64_t size = 0;
+};
+
+// The resources of one executable, read from its section table and the resource section's index only.
+class ResourceIndex {
+public:
+    // Empty optional when the file is not an ELF program or its structure or index is damaged;
+    // a valid ELF program without a resource section gives an empty index.
+    static std::optional<ResourceIndex> Load(const std::string& path, std::string* error = nullptr);
+    static std::optional<ResourceIndex> FromBytes(std::string_view fileBytes, std::string* error = nullptr);
+
+    const std::vector<ResourceEntry>& entries() const { return entries_; }
+    // First match by type and name, any language.
+    std::optional<ResourceEntry> find(const ResId& type, const ResId& name) const;
+
+    std::uint64_t sectionOffset() const { return sectionOffset_; }
+    std::uint64_t sectionSize() const { return sectionSize_; }
+
+private:
+    std::vector<ResourceEntry> entries_;
+    std::uint64_t sectionOffset_ = 0;
+    std::uint64_t sectionSize_ = 0;
+};
+
+// Reads one resource's bytes from the file (only those bytes). False on failure.
+bool ReadResource(const std::string& path, const ResourceEntry& entry, std::string& out);
+
+} // namespace platform
