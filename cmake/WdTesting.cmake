@@ -1,10 +1,12 @@
 include(GoogleTest)
 
-# wd_add_gtest(name SOURCES ... LIBS ... [GUI] [BROWSER] [TIMEOUT s])
+# wd_add_gtest(name SOURCES ... LIBS ... [GUI] [BROWSER] [EXCLUSIVE_DISPLAY] [TIMEOUT s])
 #   GUI:     Qt widgets on the offscreen platform.
 #   BROWSER: a WebEngine view; runs on the X display of the test run (Xvfb), sandbox off.
+#   EXCLUSIVE_DISPLAY: the test looks at the whole screen (screenshots of started programs), so no
+#            other test with this flag runs at the same time.
 function(wd_add_gtest name)
-  cmake_parse_arguments(T "GUI;BROWSER" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "GUI;BROWSER;EXCLUSIVE_DISPLAY" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   wd_target_settings(${name})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
@@ -23,8 +25,12 @@ function(wd_add_gtest name)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
+  set(lock "")
+  if(T_EXCLUSIVE_DISPLAY)
+    set(lock RESOURCE_LOCK x_display)
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "${env}" TIMEOUT ${T_TIMEOUT})
+    PROPERTIES ENVIRONMENT "${env}" TIMEOUT ${T_TIMEOUT} ${lock})
 endfunction()
