@@ -11,4 +11,9 @@ namespace platform {
 QString FromAnsi(std::string_view bytes);
 std::string ToAnsi(const QString& text);
 
+// A path held as Windows-1252 text, as the file system names it (UTF-8 bytes here), and back.
+// Plain ASCII paths are the same bytes in both forms.
+std::string ToNativePath(std::string_view ansiPath);
+std::string FromNativePath(std::string_view nativePath);
+
 } // namespace platform

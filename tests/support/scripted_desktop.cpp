@@ -1,14 +1,20 @@
 #include "scripted_desktop.h"
 
+#include "ansi_text.h"
+
 #include <QProcess>
 #include <QString>
 #include <QStringList>
 
 namespace testsupport {
 
-ScriptedDesktop::ScriptedDesktop() { platform::setDesktop(this); }
+ScriptedDesktop::ScriptedDesktop() {
+    platform::setDesktop(this);
+}
 
-ScriptedDesktop::~ScriptedDesktop() { platform::setDesktop(nullptr); }
+ScriptedDesktop::~ScriptedDesktop() {
+    platform::setDesktop(nullptr);
+}
 
 platform::MsgResult ScriptedDesktop::MsgBox(QWidget*, const std::string& text, platform::MsgButtons buttons,
                                             platform::MsgIcon icon, const std::string& title) {
@@ -65,8 +71,8 @@ bool ScriptedDesktop::StartProgram(const std::string& path, const std::vector<st
     if (reallyStart) {
         QStringList args;
         for (const auto& a : arguments)
-            args << QString::fromStdString(a);
-        return QProcess::startDetached(QString::fromStdString(path), args);
+            args << platform::FromAnsi(a);
+        return QProcess::startDetached(platform::FromAnsi(path), args);
     }
     return startSucceeds;
 }

@@ -1,0 +1,64 @@
+#include "qt_desktop_helpers.h"
+
+namespace platform::detail {
+
+QStringList ToQtFilters(const QString& filter) {
+    QStringList filters;
+    if (filter.isEmpty())
+        return filters;
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    for (qsizetype i = 0; i < parts.size(); i += 2) {
+        const QString description = parts[i].trimmed();
+        const QString pattern = i + 1 < parts.size() ? parts[i + 1].trimmed() : QString();
+        QStringList patterns;
+        for (const QString& one : pattern.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+            const QString trimmed = one.trimmed();
+            if (trimmed.isEmpty())
+                continue;
+            patterns << (trimmed == QLatin1String("*.*") ? QStringLiteral("*") : trimmed);
+        }
+        if (patterns.isEmpty())
+            patterns << QStringLiteral("*");
+        const QString qtPatterns = QLatin1Char('(') + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
+        // Qt reads the patterns from the last parentheses: a description that already shows its
+        // patterns keeps its words, with the patterns in Qt's form.
+        const QString shown = QLatin1Char('(') + pattern + QLatin1Char(')');
+        QString entry;
+        if (!pattern.isEmpty() && description.endsWith(shown))
+            entry = description.left(description.size() - shown.size()) + qtPatterns;
+        else if (description.isEmpty())
+            entry = qtPatterns;
+        else
+            entry = description + QLatin1Char(' ') + qtPatterns;
+        filters << entry;
+    }
+    return filters;
+}
+
+int FilterIndexOf(const QStringList& filters, const QString& chosen) {
+    const qsizetype index = filters.indexOf(chosen);
+    return index < 0 ? 0 : static_cast<int>(index + 1);
+}
+
+QString ToDisplayLines(const QString& text) {
+    QString lines = text;
+    lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    lines.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return lines;
+}
+
+QString TrimFolder(const QString& folder) {
+    QString trimmed = folder;
+    while (trimmed.size() > 1 && trimmed.endsWith(QLatin1Char('/')))
+        trimmed.chop(1);
+    return trimmed;
+}
+
+StartingPlace StartingPlaceOf(const QString& fileName, const QString& initDir) {
+    const qsizetype slash = fileName.lastIndexOf(QLatin1Char('/'));
+    if (slash >= 0)
+        return {slash == 0 ? QStringLiteral("/") : fileName.left(slash), fileName.mid(slash + 1)};
+    return {initDir, fileName};
+}
+
+} // namespace platform::detail

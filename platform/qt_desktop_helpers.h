@@ -1,0 +1,25 @@
+#pragma once
+// The pure parts of the Qt desktop: filter conversion, path trimming, starting places.
+#include <QString>
+#include <QStringList>
+
+namespace platform::detail {
+
+// "Name (*.ext)|*.ext|Other (*.x)|*.x" -> {"Name (*.ext)", "Other (*.x)"}: one Qt filter per pair.
+// Patterns separated by ";" become Qt's spaces; "*.*" matches every file, also names without a dot.
+QStringList ToQtFilters(const QString& filter);
+// The 1-based index of the chosen Qt filter in the list, or 0 when it is not there.
+int FilterIndexOf(const QStringList& filters, const QString& chosen);
+// Text lines of a message: CR LF (and a lone CR) become the line breaks Qt shows.
+QString ToDisplayLines(const QString& text);
+// A chosen folder without trailing "/", the root kept.
+QString TrimFolder(const QString& folder);
+
+struct StartingPlace {
+    QString folder; // empty: the dialog's own default
+    QString file;   // the name to preselect, without folder
+};
+// A file name with a folder starts there; otherwise the initial folder does, with the bare name.
+StartingPlace StartingPlaceOf(const QString& fileName, const QString& initDir);
+
+} // namespace platform::detail
