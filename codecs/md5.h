@@ -24,7 +24,9 @@ public:
     std::uint32_t LongLeftRotate(std::uint32_t& value, std::int32_t& bits);
 
 private:
-    // (implementation-defined private helpers)
+    static std::string WordToHex(std::uint32_t word);
+    void Transform(const std::uint8_t* blocks, std::size_t count);
+
     std::uint32_t state_[4];
     std::uint64_t byteCount_ = 0;
     std::array<std::uint8_t, 64> buffer_{};

@@ -20,9 +20,9 @@ public:
     Kind kind() const;
     bool isEmpty() const { return kind() == Kind::Empty; }
     // Conversions as the old variant type did them: empty reads as "" and 0.
-    std::string asText() const;  // integers as decimal, Booleans as "True"/"False"
-    std::int32_t asInt() const;  // texts parsed as decimal (0 when not a number), Booleans -1/0
-    bool asBool() const;         // non-zero numbers, "True"/"TRUE"/"-1" texts
+    std::string asText() const; // integers as decimal, Booleans as "True"/"False"
+    std::int32_t asInt() const; // texts parsed as decimal (0 when not a number), Booleans -1/0
+    bool asBool() const;        // non-zero numbers, "True"/"TRUE"/"-1" texts
     bool operator==(const PropertyValue& other) const { return v_ == other.v_; }
 
 private:
