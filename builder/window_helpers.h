@@ -1,0 +1,28 @@
+#pragma once
+// Small routines the builder's windows share: the folder browser, flat control borders, and places
+// given in twips.
+#include <QRect>
+#include <string>
+
+class QWidget;
+
+namespace WindowHelpers {
+
+// 15 twips are one device-independent pixel.
+constexpr int Px(int twips) {
+    return (twips + 7) / 15;
+}
+QRect Twips(int left, int top, int width, int height);
+
+// The chosen folder's full path without trailing "/" (the root keeps it), or "" when cancelled.
+std::string BrowseFolder(QWidget* owner, const std::string& prompt);
+
+// The kind of control as the window's control loop sees it: "ListBox", "TextBox", "FileListBox", ...
+std::string TypeName(const QWidget* control);
+// A flat border is a thin single line; otherwise the platform's sunken border.
+void SetFlatBorder(QWidget* control, bool flat);
+bool HasFlatBorder(const QWidget* control);
+// Every list box and text box of the window gets a flat border; other controls keep theirs.
+void FlattenControls(QWidget* window);
+
+} // namespace WindowHelpers
