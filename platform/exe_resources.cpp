@@ -1,1 +1,435 @@
-// placeholder until implemented
+#include "exe_resources.h"
+
+#include "elf_image.h"
+#include "resource_directory.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <unordered_map>
+
+namespace platform {
+
+namespace {
+
+bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        char x = a[i];
+        char y = b[i];
+        if (x >= 'a' && x <= 'z') {
+            x = static_cast<char>(x - 'a' + 'A');
+        }
+        if (y >= 'a' && y <= 'z') {
+            y = static_cast<char>(y - 'a' + 'A');
+        }
+        if (x != y) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool WriteAll(int fd, const void* data, std::uint64_t size, std::uint64_t offset) {
+    const auto* src = static_cast<const char*>(data);
+    while (size > 0) {
+        const std::size_t chunk = size > (1u << 30) ? (1u << 30) : static_cast<std::size_t>(size);
+        const ssize_t put = ::pwrite(fd, src, chunk, static_cast<off_t>(offset));
+        if (put < 0 && errno == EINTR) {
+            continue;
+        }
+        if (put <= 0) {
+            return false;
+        }
+        src += put;
+        size -= static_cast<std::uint64_t>(put);
+        offset += static_cast<std::uint64_t>(put);
+    }
+    return true;
+}
+
+bool WriteAll(int fd, const std::string& bytes, std::uint64_t offset) {
+    return WriteAll(fd, bytes.data(), bytes.size(), offset);
+}
+
+std::uint64_t AlignUp(std::uint64_t value, std::uint64_t alignment) {
+    return (value + alignment - 1) / alignment * alignment;
+}
+
+int OpenRegular(const std::string& path, int flags, std::uint64_t& size) {
+    const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
+    if (fd < 0) {
+        return -1;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    size = static_cast<std::uint64_t>(st.st_size);
+    return fd;
+}
+
+} // namespace
+
+bool ResId::matches(const ResId& other) const {
+    if (isNumber != other.isNumber) {
+        return false;
+    }
+    return isNumber ? number == other.number : EqualIgnoringAsciiCase(text, other.text);
+}
+
+class ResourceUpdate {
+public:
+    ResourceUpdate(int fd, elf::Image image, bool deleteExisting)
+        : fd_(fd), image_(std::move(image)), deleteExisting_(deleteExisting), originalSize_(image_.fileSize),
+          end_(image_.fileSize) {}
+    ~ResourceUpdate() { ::close(fd_); }
+    ResourceUpdate(const ResourceUpdate&) = delete;
+    ResourceUpdate& operator=(const ResourceUpdate&) = delete;
+
+    bool readExistingTrailer(std::string& error) {
+        if (!image_.resourceSection) {
+            return true;
+        }
+        const GElf_Shdr& s = image_.sections[*image_.resourceSection];
+        const elf::FileSource source(fd_, image_.fileSize);
+        const auto newest = resdir::ReadTrailer(source, s.sh_offset, s.sh_size, error);
+        if (!newest) {
+            return false;
+        }
+        previous_ = *newest;
+        return true;
+    }
+
+    bool update(const ResId& type, const ResId& name, std::uint16_t language, const void* data,
+                std::uint64_t size) {
+        if (failed_ || (data == nullptr && size != 0)) {
+            return false;
+        }
+        if (!prepare()) {
+            return fail();
+        }
+        resdir::JournalEntry entry{
+            data == nullptr ? resdir::Op::Delete : resdir::Op::Set, type, name, language, 0, size};
+        if (entry.op == resdir::Op::Set) {
+            if (!fitsClass(end_, size) || !WriteAll(fd_, data, size, end_)) {
+                return fail();
+            }
+            entry.dataOffset = end_ - sectionOffset_;
+            end_ += size;
+        }
+        const std::string key = resdir::EntryKey(type, name, language);
+        const auto [slot, added] = pendingIndex_.try_emplace(key, pending_.size());
+        if (added) {
+            pending_.push_back(std::move(entry));
+        } else {
+            pending_[slot->second] = std::move(entry);
+        }
+        return true;
+    }
+
+    bool commit() {
+        if (failed_) {
+            return false;
+        }
+        if (pending_.empty() && !(deleteExisting_ && image_.resourceSection)) {
+            return true; // nothing changes
+        }
+        if (!prepare()) {
+            return fail();
+        }
+        const std::uint64_t blockOffset = end_ - sectionOffset_;
+        const std::string block =
+            resdir::EncodeBlock(deleteExisting_ ? resdir::kBlockDropsOlder : 0, previous_, pending_);
+        std::string tail = block + resdir::EncodeTrailer({blockOffset, block.size()});
+        tail.push_back('\0'); // filler: whatever is written over the last byte later damages nothing
+        if (!fitsClass(end_, tail.size()) || !WriteAll(fd_, tail, end_)) {
+            return fail();
+        }
+        end_ += tail.size();
+
+        // Only now are bytes before the original end touched: the section entry and the ELF header.
+        section_.sh_size = end_ - sectionOffset_;
+        const std::uint64_t entryAt = image_.header.e_shoff + sectionIndex_ * image_.sectionEntrySize();
+        const std::string entryBytes = elf::EncodeSection(image_.is64, section_);
+        if (entryBytes.empty() || !WriteAll(fd_, entryBytes, entryAt)) {
+            return fail();
+        }
+        if (headerChanged_) {
+            const std::string headerBytes = elf::EncodeHeader(image_.is64, image_.header);
+            if (headerBytes.empty() || !WriteAll(fd_, headerBytes, 0)) {
+                return fail();
+            }
+        }
+        return true;
+    }
+
+    void discard() {
+        if (end_ != originalSize_) {
+            (void)::ftruncate(fd_, static_cast<off_t>(originalSize_));
+        }
+    }
+
+private:
+    // Makes the resource section the last thing in the file, so that each update only appends.
+    bool prepare() {
+        if (prepared_) {
+            return true;
+        }
+        prepared_ = true;
+        if (!image_.resourceSection) {
+            return addSection();
+        }
+        sectionIndex_ = *image_.resourceSection;
+        section_ = image_.sections[sectionIndex_];
+        if (section_.sh_offset >= image_.endOfOtherStructures()) {
+            // Bytes after the section (a settings package) become unused space inside it.
+            sectionOffset_ = section_.sh_offset;
+            return true;
+        }
+        return moveSectionToEnd();
+    }
+
+    bool addSection() {
+        const bool hadTable = !image_.sections.empty();
+        if (hadTable && image_.stringTableIndex == 0) {
+            return false; // no section names to add ours to
+        }
+        std::vector<GElf_Shdr> sections = image_.sections;
+        std::string names = image_.sectionNames;
+        std::uint64_t namesIndex = image_.stringTableIndex;
+        if (!hadTable) {
+            sections.assign(2, GElf_Shdr{});
+            names.assign("\0.shstrtab\0", 11);
+            sections[1].sh_name = 1;
+            sections[1].sh_type = SHT_STRTAB;
+            sections[1].sh_addralign = 1;
+            namesIndex = 1;
+        }
+        GElf_Shdr ours{};
+        ours.sh_name = static_cast<Elf64_Word>(names.size());
+        ours.sh_type = SHT_PROGBITS;
+        ours.sh_addralign = 1;
+        names.append(elf::kResourceSectionName);
+        names.push_back('\0');
+
+        const std::uint64_t alignment = image_.is64 ? 8 : 4;
+        const std::uint64_t namesAt = AlignUp(end_, alignment);
+        const std::uint64_t tableAt = AlignUp(namesAt + names.size(), alignment);
+        sections.push_back(ours);
+        const std::uint64_t count = sections.size();
+        const std::uint64_t sectionAt = tableAt + count * image_.sectionEntrySize();
+        sections[namesIndex].sh_offset = namesAt;
+        sections[namesIndex].sh_size = names.size();
+        sections.back().sh_offset = sectionAt;
+
+        GElf_Ehdr& h = image_.header;
+        if (count >= SHN_LORESERVE || (hadTable && h.e_shnum == 0)) {
+            h.e_shnum = 0;
+            sections[0].sh_size = count;
+        } else {
+            h.e_shnum = static_cast<Elf64_Half>(count);
+        }
+        if (!hadTable) {
+            h.e_shstrndx = static_cast<Elf64_Half>(namesIndex);
+        }
+        h.e_shoff = tableAt;
+        h.e_shentsize = static_cast<Elf64_Half>(image_.sectionEntrySize());
+        headerChanged_ = true;
+
+        std::string bytes(namesAt - end_, '\0');
+        bytes += names;
+        bytes.resize(tableAt - end_, '\0');
+        for (const GElf_Shdr& s : sections) {
+            const std::string entry = elf::EncodeSection(image_.is64, s);
+            if (entry.empty()) {
+                return false;
+            }
+            bytes += entry;
+        }
+        bytes += resdir::EncodeHead();
+        if (!fitsClass(end_, bytes.size()) || !WriteAll(fd_, bytes, end_)) {
+            return false;
+        }
+        end_ += bytes.size();
+        sectionIndex_ = count - 1;
+        section_ = sections.back();
+        sectionOffset_ = sectionAt;
+        previous_ = {};
+        return true;
+    }
+
+    // Something else lies after the section: copy it to the end, where it can grow.
+    bool moveSectionToEnd() {
+        const std::uint64_t from = section_.sh_offset;
+        const std::uint64_t size = section_.sh_size;
+        const std::uint64_t to = AlignUp(end_, 8);
+        if (!fitsClass(to, size)) {
+            return false;
+        }
+        if (to != end_ && !WriteAll(fd_, std::string(to - end_, '\0'), end_)) {
+            return false;
+        }
+        std::string chunk;
+        const elf::FileSource source(fd_, image_.fileSize);
+        for (std::uint64_t done = 0; done < size;) {
+            const std::uint64_t n = std::min<std::uint64_t>(size - done, 1u << 20);
+            if (!source.readString(from + done, n, chunk) || !WriteAll(fd_, chunk, to + done)) {
+                return false;
+            }
+            done += n;
+        }
+        end_ = to + size;
+        sectionOffset_ = to;
+        section_.sh_offset = to;
+        return true;
+    }
+
+    // A 32-bit ELF file holds offsets and sizes of 32 bits only.
+    bool fitsClass(std::uint64_t offset, std::uint64_t size) const {
+        const std::uint64_t limit = image_.is64 ? UINT64_MAX : UINT32_MAX;
+        return offset <= limit && size <= limit - offset;
+    }
+
+    bool fail() {
+        failed_ = true;
+        return false;
+    }
+
+    int fd_;
+    elf::Image image_;
+    bool deleteExisting_;
+    std::uint64_t originalSize_;
+    std::uint64_t end_; // where the next bytes go
+    bool prepared_ = false;
+    bool failed_ = false;
+    bool headerChanged_ = false;
+    std::size_t sectionIndex_ = 0;
+    GElf_Shdr section_{};
+    std::uint64_t sectionOffset_ = 0;
+    resdir::BlockRef previous_;
+    std::vector<resdir::JournalEntry> pending_;
+    std::unordered_map<std::string, std::size_t> pendingIndex_;
+};
+
+ResourceUpdate* BeginUpdateResource(const std::string& path, bool deleteExistingResources) {
+    std::uint64_t size = 0;
+    const int fd = OpenRegular(path, O_RDWR, size);
+    if (fd < 0) {
+        return nullptr;
+    }
+    std::string error;
+    std::optional<elf::Image> image = elf::ReadImage(elf::FileSource(fd, size), error);
+    if (!image) {
+        ::close(fd);
+        return nullptr;
+    }
+    auto* handle = new ResourceUpdate(fd, std::move(*image), deleteExistingResources);
+    if (!handle->readExistingTrailer(error)) {
+        delete handle;
+        return nullptr;
+    }
+    return handle;
+}
+
+bool UpdateResource(ResourceUpdate* handle, const ResId& type, const ResId& name, std::uint16_t language,
+                    const void* data, std::uint64_t size) {
+    return handle != nullptr && handle->update(type, name, language, data, size);
+}
+
+bool EndUpdateResource(ResourceUpdate* handle, bool discard) {
+    if (handle == nullptr) {
+        return false;
+    }
+    bool ok = true;
+    if (discard) {
+        handle->discard();
+    } else if (!handle->commit()) {
+        handle->discard();
+        ok = false;
+    }
+    delete handle;
+    return ok;
+}
+
+namespace {
+
+bool IndexOf(const elf::ByteSource& source, std::string* error, std::vector<ResourceEntry>& entries,
+             std::uint64_t& offset, std::uint64_t& size) {
+    std::string why;
+    const std::optional<elf::Image> image = elf::ReadImage(source, why);
+    if (image && !image->resourceSection) {
+        return true; // a program without resources
+    }
+    if (image) {
+        const GElf_Shdr& s = image->sections[*image->resourceSection];
+        if (auto read = resdir::ReadDirectory(source, s.sh_offset, s.sh_size, why)) {
+            entries = std::move(*read);
+            offset = s.sh_offset;
+            size = s.sh_size;
+            return true;
+        }
+    }
+    if (error != nullptr) {
+        *error = why;
+    }
+    return false;
+}
+
+} // namespace
+
+std::optional<ResourceIndex> ResourceIndex::Load(const std::string& path, std::string* error) {
+    std::uint64_t size = 0;
+    const int fd = OpenRegular(path, O_RDONLY, size);
+    if (fd < 0) {
+        if (error != nullptr) {
+            *error = "file cannot be opened";
+        }
+        return std::nullopt;
+    }
+    ResourceIndex index;
+    const bool ok =
+        IndexOf(elf::FileSource(fd, size), error, index.entries_, index.sectionOffset_, index.sectionSize_);
+    ::close(fd);
+    if (!ok) {
+        return std::nullopt;
+    }
+    return index;
+}
+
+std::optional<ResourceIndex> ResourceIndex::FromBytes(std::string_view fileBytes, std::string* error) {
+    ResourceIndex index;
+    if (!IndexOf(elf::MemorySource(fileBytes), error, index.entries_, index.sectionOffset_,
+                 index.sectionSize_)) {
+        return std::nullopt;
+    }
+    return index;
+}
+
+std::optional<ResourceEntry> ResourceIndex::find(const ResId& type, const ResId& name) const {
+    for (const ResourceEntry& e : entries_) {
+        if (e.type.matches(type) && e.name.matches(name)) {
+            return e;
+        }
+    }
+    return std::nullopt;
+}
+
+bool ReadResource(const std::string& path, const ResourceEntry& entry, std::string& out) {
+    std::uint64_t size = 0;
+    const int fd = OpenRegular(path, O_RDONLY, size);
+    if (fd < 0) {
+        return false;
+    }
+    const bool ok = elf::FileSource(fd, size).readString(entry.offset, entry.size, out);
+    ::close(fd);
+    return ok;
+}
+
+} // namespace platform

@@ -24,7 +24,9 @@ class ResourceUpdate; // an update in progress on one file
 
 // Null when the file cannot be opened for writing or is not an ELF program.
 ResourceUpdate* BeginUpdateResource(const std::string& path, bool deleteExistingResources);
-// Adds or replaces (same type, name and language) a resource; size 0 deletes it. False on failure.
+// Adds or replaces (same type, name and language) a resource; the data goes into the file at once.
+// Null data with size 0 deletes the resource; other data of size 0 stores an empty resource.
+// False on failure; a failed handle commits nothing.
 bool UpdateResource(ResourceUpdate* handle, const ResId& type, const ResId& name, std::uint16_t language,
                     const void* data, std::uint64_t size);
 // What size 0 means to UpdateResource: the old interface deletes; the build stores empty files as they are.
@@ -33,14 +35,14 @@ enum class EmptyData { Delete, Store };
 bool UpdateResource(ResourceUpdate* handle, const ResId& type, const ResId& name, std::uint16_t language,
                     const void* data, std::uint64_t size, EmptyData empty);
 // Commits (discard false) or drops every update of the handle; the handle is freed in both cases.
-// With discard the file is left exactly as it was before Begin.
+// With discard, or when the commit fails, the file is left exactly as it was before Begin.
 bool EndUpdateResource(ResourceUpdate* handle, bool discard);
 
 struct ResourceEntry {
     ResId type;
     ResId name;
     std::uint16_t language = 0;
-    std::uint64_t offset = 0; // of the data, from the start of the file
+    std::uint64_t offset = 0; // of the data, from the start of the file; lies inside the resource section
     std::uint64_t size = 0;
 };
 

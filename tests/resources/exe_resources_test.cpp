@@ -1,0 +1,395 @@
+#include "elf_test_files.h"
+
+#include <elf.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
+
+namespace {
+
+using platform::ResId;
+using namespace restest;
+
+const std::string kRan = "tiny program ran\n";
+
+class ResourcesTest : public testing::Test {
+protected:
+    void SetUp() override {
+        folder_ = MakeTempFolder();
+        book_ = folder_ + "/my book";
+        std::filesystem::copy_file(WD_TINY_PROGRAM, book_);
+    }
+    void TearDown() override { RemoveTree(folder_); }
+
+    void ExpectRuns(const std::string& path, const std::string& output = kRan) {
+        const RunResult run = RunCommand("'" + path + "'");
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.output, output);
+    }
+    // Strict: readelf finds nothing to complain about (a file stripped of its table lacks .dynamic).
+    void ExpectReadelfListsSection(const std::string& path, bool strict = true) {
+        const RunResult listing = RunCommand("readelf -S -W '" + path + "'");
+        EXPECT_EQ(listing.status, 0);
+        EXPECT_NE(listing.output.find(".wdres"), std::string::npos) << listing.output;
+        EXPECT_EQ(listing.output.find("Warning"), std::string::npos) << listing.output;
+        if (strict) {
+            EXPECT_EQ(listing.output.find("Error"), std::string::npos) << listing.output;
+        }
+    }
+    std::size_t Count(const std::string& path) {
+        const auto index = platform::ResourceIndex::Load(path);
+        EXPECT_TRUE(index.has_value());
+        return index ? index->entries().size() : 0;
+    }
+
+    std::string folder_;
+    std::string book_;
+};
+
+struct Stored {
+    ResId type;
+    ResId name;
+    ResId lookupType; // the same ids written in another case
+    ResId lookupName;
+    std::string data;
+};
+
+TEST_F(ResourcesTest, NumbersAndTextsRoundTripAndNamesIgnoreCase) {
+    const std::vector<Stored> table = {
+        {ResId::Text("CUSTOM"), ResId::Number(101), ResId::Text("custom"), ResId::Number(101), "info text"},
+        {ResId::Number(2110), ResId::Text("INDEX.HTM"), ResId::Number(2110), ResId::Text("index.htm"),
+         "<html>page</html>"},
+        {ResId::Number(2110), ResId::Text("PIC.GIF"), ResId::Number(2110), ResId::Text("Pic.Gif"),
+         std::string("GIF\0\x80\xff bytes", 13)},
+        {ResId::Number(7), ResId::Number(0), ResId::Number(7), ResId::Number(0), "zero name"},
+        {ResId::Text("Mixed Type"), ResId::Text("caf\xe9 page.htm"), ResId::Text("MIXED type"),
+         ResId::Text("CAF\xe9 PAGE.HTM"), "non-ASCII name, only ASCII letters fold"},
+    };
+    // The first two go in one cycle, the rest one cycle each, as the build writes them.
+    platform::ResourceUpdate* h = platform::BeginUpdateResource(book_, false);
+    ASSERT_NE(h, nullptr);
+    for (std::size_t i = 0; i < 2; ++i) {
+        ASSERT_TRUE(platform::UpdateResource(h, table[i].type, table[i].name, 1033, table[i].data.data(),
+                                             table[i].data.size()));
+    }
+    ASSERT_TRUE(platform::EndUpdateResource(h, false));
+    for (std::size_t i = 2; i < table.size(); ++i) {
+        ASSERT_TRUE(WriteOne(book_, table[i].type, table[i].name, 1033, table[i].data));
+    }
+
+    const auto index = platform::ResourceIndex::Load(book_);
+    ASSERT_TRUE(index.has_value());
+    ASSERT_EQ(index->entries().size(), table.size());
+    for (const Stored& s : table) {
+        EXPECT_EQ(ReadOne(book_, s.lookupType, s.lookupName), s.data);
+        const auto entry = index->find(s.type, s.name);
+        ASSERT_TRUE(entry.has_value());
+        EXPECT_EQ(entry->language, 1033);
+        EXPECT_TRUE(entry->type.isNumber == s.type.isNumber && entry->name.isNumber == s.name.isNumber);
+    }
+    // A number never matches a text of its digits, and a type never stands in for another.
+    EXPECT_FALSE(index->find(ResId::Text("2110"), ResId::Text("INDEX.HTM")).has_value());
+    EXPECT_FALSE(index->find(ResId::Text("CUSTOM"), ResId::Text("101")).has_value());
+    EXPECT_FALSE(index->find(ResId::Number(2111), ResId::Text("INDEX.HTM")).has_value());
+    EXPECT_FALSE(index->find(ResId::Text("Caf\xc9 page.htm"), ResId::Text("x")).has_value());
+    ExpectRuns(book_);
+    ExpectReadelfListsSection(book_);
+}
+
+TEST_F(ResourcesTest, ReplaceKeepsOthersAndKeepsLanguagesApart) {
+    ASSERT_TRUE(WriteOne(book_, ResId::Text("CUSTOM"), ResId::Number(101), 1033, "first"));
+    ASSERT_TRUE(WriteOne(book_, ResId::Number(2110), ResId::Text("A.HTM"), 1033, "page a"));
+    ASSERT_TRUE(WriteOne(book_, ResId::Text("custom"), ResId::Number(101), 1033, "second, longer"));
+    EXPECT_EQ(Count(book_), 2u);
+    EXPECT_EQ(ReadOne(book_, ResId::Text("CUSTOM"), ResId::Number(101)), "second, longer");
+    EXPECT_EQ(ReadOne(book_, ResId::Number(2110), ResId::Text("a.htm")), "page a");
+
+    ASSERT_TRUE(WriteOne(book_, ResId::Text("CUSTOM"), ResId::Number(101), 1031, "other language"));
+    EXPECT_EQ(Count(book_), 3u);
+
+    // Twice in one cycle: the later one is kept.
+    platform::ResourceUpdate* h = platform::BeginUpdateResource(book_, false);
+    ASSERT_NE(h, nullptr);
+    ASSERT_TRUE(platform::UpdateResource(h, ResId::Number(2110), ResId::Text("a.htm"), 1033, "x", 1));
+    ASSERT_TRUE(platform::UpdateResource(h, ResId::Number(2110), ResId::Text("A.htm"), 1033, "yy", 2));
+    ASSERT_TRUE(platform::EndUpdateResource(h, false));
+    EXPECT_EQ(Count(book_), 3u);
+    EXPECT_EQ(ReadOne(book_, ResId::Number(2110), ResId::Text("A.HTM")), "yy");
+    ExpectRuns(book_);
+}
+
+TEST_F(ResourcesTest, NullDataDeletesAndEmptyDataStoresAnEmptyResource) {
+    ASSERT_TRUE(WriteOne(book_, ResId::Number(2110), ResId::Text("GONE.HTM"), 1033, "old"));
+    ASSERT_TRUE(WriteOne(book_, ResId::Number(2110), ResId::Text("EMPTY.TXT"), 1033, ""));
+    platform::ResourceUpdate* h = platform::BeginUpdateResource(book_, false);
+    ASSERT_NE(h, nullptr);
+    ASSERT_TRUE(platform::UpdateResource(h, ResId::Number(2110), ResId::Text("gone.htm"), 1033, nullptr, 0));
+    ASSERT_TRUE(platform::UpdateResource(h, ResId::Number(2110), ResId::Text("NEVER.HTM"), 1033, nullptr, 0));
+    EXPECT_FALSE(platform::UpdateResource(h, ResId::Number(2110), ResId::Text("BAD"), 1033, nullptr, 5));
+    ASSERT_TRUE(platform::EndUpdateResource(h, false));
+
+    const auto index = platform::ResourceIndex::Load(book_);
+    ASSERT_TRUE(index.has_value());
+    ASSERT_EQ(index->entries().size(), 1u);
+    const auto empty = index->find(ResId::Number(2110), ResId::Text("empty.txt"));
+    ASSERT_TRUE(empty.has_value());
+    EXPECT_EQ(empty->size, 0u);
+    std::string bytes = "stale";
+    EXPECT_TRUE(platform::ReadResource(book_, *empty, bytes));
+    EXPECT_EQ(bytes, "");
+}
+
+TEST_F(ResourcesTest, DeleteExistingDropsEveryOldResource) {
+    ASSERT_TRUE(WriteOne(book_, ResId::Number(1), ResId::Number(1), 0, "a"));
+    ASSERT_TRUE(WriteOne(book_, ResId::Number(1), ResId::Number(2), 0, "b"));
+    platform::ResourceUpdate* h = platform::BeginUpdateResource(book_, true);
+    ASSERT_NE(h, nullptr);
+    ASSERT_TRUE(platform::UpdateResource(h, ResId::Number(1), ResId::Number(3), 0, "c", 1));
+    ASSERT_TRUE(platform::EndUpdateResource(h, false));
+    EXPECT_EQ(Count(book_), 1u);
+    EXPECT_EQ(ReadOne(book_, ResId::Number(1), ResId::Number(3)), "c");
+    // Later cycles build on the reset, not on what it dropped.
+    ASSERT_TRUE(WriteOne(book_, ResId::Number(1), ResId::Number(4), 0, "d"));
+    EXPECT_EQ(Count(book_), 2u);
+    EXPECT_EQ(ReadOne(book_, ResId::Number(1), ResId::Number(1)), "<missing>");
+
+    h = platform::BeginUpdateResource(book_, true);
+    ASSERT_NE(h, nullptr);
+    ASSERT_TRUE(platform::EndUpdateResource(h, false));
+    EXPECT_EQ(Count(book_), 0u);
+    ExpectRuns(book_);
+}
+
+TEST_F(ResourcesTest, DiscardLeavesTheFileByteForByte) {
+    const std::string big(3 << 20, 'z');
+    // Once before the file has a resource section, once after, and once dropping existing ones.
+    for (int round = 0; round < 3; ++round) {
+        const std::string before = ReadFile(book_);
+        platform::ResourceUpdate* h = platform::BeginUpdateResource(book_, round == 2);
+        ASSERT_NE(h, nullptr);
+        ASSERT_TRUE(platform::UpdateResource(h, ResId::Number(2110), ResId::Text("BIG"), 1033, big.data(),
+                                             big.size()));
+        ASSERT_TRUE(platform::UpdateResource(h, ResId::Number(2110), ResId::Text("KEEP"), 1033, nullptr, 0));
+        ASSERT_TRUE(platform::EndUpdateResource(h, true));
+        EXPECT_EQ(ReadFile(book_), before) << "round " << round;
+        ASSERT_TRUE(WriteOne(book_, ResId::Number(2110), ResId::Text("KEEP"), 1033, "kept"));
+    }
+    EXPECT_EQ(Count(book_), 1u);
+    EXPECT_EQ(ReadOne(book_, ResId::Number(2110), ResId::Text("keep")), "kept");
+}
+
+TEST_F(ResourcesTest, SectionIsUnloadedAndLastAndTheProgramStillRuns) {
+    const auto originalSize = std::filesystem::file_size(book_);
+    for (int i = 0; i < 20; ++i) {
+        ASSERT_TRUE(WriteOne(book_, ResId::Number(2110), ResId::Text("F" + std::to_string(i)), 1033,
+                             std::string(static_cast<std::size_t>(i) * 100, static_cast<char>('a' + i))));
+    }
+    const std::string image = ReadFile(book_);
+    const SectionView section = FindSection(image, ".wdres");
+    EXPECT_EQ(section.type, static_cast<std::uint32_t>(SHT_PROGBITS));
+    EXPECT_EQ(section.flags & SHF_ALLOC, 0u);
+    EXPECT_GE(section.offset, originalSize); // beyond every segment the loader maps
+    EXPECT_EQ(section.offset + section.size, image.size());
+    EXPECT_EQ(Count(book_), 20u);
+    EXPECT_EQ(ReadOne(book_, ResId::Number(2110), ResId::Text("f19")), std::string(1900, 't'));
+    ExpectRuns(book_);
+    ExpectReadelfListsSection(book_);
+}
+
+TEST_F(ResourcesTest, LastByteIsFillerAndBytesAfterTheSectionAreIgnored) {
+    ASSERT_TRUE(WriteOne(book_, ResId::Text("CUSTOM"), ResId::Number(101), 1033, "info"));
+    ASSERT_TRUE(WriteOne(book_, ResId::Number(2110), ResId::Text("INDEX.HTM"), 1033, "<p>"));
+    std::string image = ReadFile(book_);
+    const auto index = platform::ResourceIndex::Load(book_);
+    ASSERT_TRUE(index.has_value());
+    for (const auto& e : index->entries()) {
+        EXPECT_LE(e.offset + e.size, image.size() - 1);
+    }
+    EXPECT_EQ(index->sectionOffset() + index->sectionSize(), image.size());
+
+    // A settings package: its record starts over the last byte, then its body and trailer follow.
+    image.back() = '\x11';
+    image += std::string("\x20\x01\x00\x00\x05\x00\x00\x00", 8) + std::string(4, '\0') + "bag!!" +
+             std::string(4, '\x7f');
+    WriteFile(book_, image);
+    EXPECT_EQ(ReadOne(book_, ResId::Text("CUSTOM"), ResId::Number(101)), "info");
+    EXPECT_EQ(ReadOne(book_, ResId::Number(2110), ResId::Text("index.htm")), "<p>");
+    ExpectRuns(book_);
+
+    // Updating such a file again keeps everything and leaves a new filler byte last.
+    ASSERT_TRUE(WriteOne(book_, ResId::Number(2110), ResId::Text("MORE.HTM"), 1033, "more"));
+    EXPECT_EQ(Count(book_), 3u);
+    EXPECT_EQ(ReadOne(book_, ResId::Text("CUSTOM"), ResId::Number(101)), "info");
+    std::string again = ReadFile(book_);
+    again.back() = '\x55';
+    WriteFile(book_, again);
+    EXPECT_EQ(ReadOne(book_, ResId::Number(2110), ResId::Text("MORE.HTM")), "more");
+    ExpectRuns(book_);
+    ExpectReadelfListsSection(book_);
+}
+
+TEST_F(ResourcesTest, LargeResourceIsWrittenAtOnceAndReadByOffsetAndSize) {
+    std::string big(20u << 20, '\0');
+    for (std::size_t i = 0; i < big.size(); ++i) {
+        big[i] = static_cast<char>((i * 131) >> 7);
+    }
+    const auto before = std::filesystem::file_size(book_);
+    platform::ResourceUpdate* h = platform::BeginUpdateResource(book_, false);
+    ASSERT_NE(h, nullptr);
+    ASSERT_TRUE(platform::UpdateResource(h, ResId::Number(2110), ResId::Text("MOVIE.BIN"), 1033, big.data(),
+                                         big.size()));
+    EXPECT_GE(std::filesystem::file_size(book_), before + big.size()); // on disk already, not held back
+    ASSERT_TRUE(platform::EndUpdateResource(h, false));
+
+    const auto index = platform::ResourceIndex::Load(book_);
+    ASSERT_TRUE(index.has_value());
+    const auto entry = index->find(ResId::Number(2110), ResId::Text("movie.bin"));
+    ASSERT_TRUE(entry.has_value());
+    ASSERT_EQ(entry->size, big.size());
+    std::ifstream in(book_, std::ios::binary);
+    in.seekg(static_cast<std::streamoff>(entry->offset + 12345678));
+    std::string slice(4096, '\0');
+    in.read(slice.data(), static_cast<std::streamsize>(slice.size()));
+    EXPECT_EQ(slice, big.substr(12345678, 4096));
+    std::string all;
+    ASSERT_TRUE(platform::ReadResource(book_, *entry, all));
+    EXPECT_TRUE(all == big);
+    ExpectRuns(book_);
+}
+
+TEST_F(ResourcesTest, InputsThatAreNotProgramsFailCleanly) {
+    const std::string program = ReadFile(book_);
+    auto patched = [&](std::size_t at, char value) {
+        std::string bytes = program;
+        bytes[at] = value;
+        return bytes;
+    };
+    struct Case {
+        const char* what;
+        std::string bytes;
+    };
+    const std::vector<Case> cases = {
+        {"text file", "<html>this is not a program</html>\n"},
+        {"empty file", ""},
+        {"header only", program.substr(0, 40)},
+        {"truncated program", program.substr(0, program.size() / 2)},
+        {"big-endian", patched(EI_DATA, ELFDATA2MSB)},
+        {"unknown class", patched(EI_CLASS, 3)},
+        {"object file", patched(offsetof(Elf64_Ehdr, e_type), ET_REL)},
+    };
+    for (const Case& c : cases) {
+        const std::string path = folder_ + "/input";
+        WriteFile(path, c.bytes);
+        EXPECT_EQ(platform::BeginUpdateResource(path, false), nullptr) << c.what;
+        EXPECT_EQ(platform::BeginUpdateResource(path, true), nullptr) << c.what;
+        std::string error;
+        EXPECT_FALSE(platform::ResourceIndex::Load(path, &error).has_value()) << c.what;
+        EXPECT_FALSE(error.empty()) << c.what;
+        EXPECT_EQ(ReadFile(path), c.bytes) << c.what;
+    }
+    EXPECT_EQ(platform::BeginUpdateResource(folder_ + "/missing", false), nullptr);
+    EXPECT_EQ(platform::BeginUpdateResource(folder_, false), nullptr);
+    EXPECT_FALSE(platform::ResourceIndex::Load(folder_).has_value());
+    // A valid program without resources has an empty index.
+    const auto plain = platform::ResourceIndex::Load(book_);
+    ASSERT_TRUE(plain.has_value());
+    EXPECT_TRUE(plain->entries().empty());
+}
+
+TEST_F(ResourcesTest, ProgramWithoutSectionTableGetsOne) {
+    std::string image = ReadFile(book_);
+    auto header = Get<Elf64_Ehdr>(image, 0);
+    header.e_shoff = 0;
+    header.e_shnum = 0;
+    header.e_shstrndx = 0;
+    Set(image, 0, header);
+    WriteFile(book_, image);
+    ExpectRuns(book_);
+    ASSERT_TRUE(platform::ResourceIndex::Load(book_).has_value());
+    ASSERT_TRUE(WriteOne(book_, ResId::Text("CUSTOM"), ResId::Number(101), 1033, "info"));
+    ASSERT_TRUE(WriteOne(book_, ResId::Number(2110), ResId::Text("A"), 1033, "a"));
+    EXPECT_EQ(ReadOne(book_, ResId::Text("CUSTOM"), ResId::Number(101)), "info");
+    EXPECT_EQ(Count(book_), 2u);
+    ExpectRuns(book_);
+    ExpectReadelfListsSection(book_, false);
+}
+
+TEST_F(ResourcesTest, ExtendedSectionNumberingIsReadAndKept) {
+    ASSERT_TRUE(WriteOne(book_, ResId::Number(2110), ResId::Text("OLD"), 1033, "old"));
+    std::string image = ReadFile(book_);
+    auto header = Get<Elf64_Ehdr>(image, 0);
+    auto first = Get<Elf64_Shdr>(image, header.e_shoff);
+    first.sh_size = header.e_shnum;
+    first.sh_link = header.e_shstrndx;
+    header.e_shnum = 0;
+    header.e_shstrndx = SHN_XINDEX;
+    Set(image, 0, header);
+    Set(image, header.e_shoff, first);
+    WriteFile(book_, image);
+    EXPECT_EQ(ReadOne(book_, ResId::Number(2110), ResId::Text("OLD")), "old");
+
+    ASSERT_TRUE(WriteOne(book_, ResId::Number(2110), ResId::Text("NEW"), 1033, "new"));
+    EXPECT_EQ(ReadOne(book_, ResId::Number(2110), ResId::Text("new")), "new");
+    // The same for a file whose first resource comes after the switch to extended numbering.
+    std::filesystem::copy_file(WD_TINY_PROGRAM, folder_ + "/fresh");
+    image = ReadFile(folder_ + "/fresh");
+    header = Get<Elf64_Ehdr>(image, 0);
+    first = Get<Elf64_Shdr>(image, header.e_shoff);
+    first.sh_size = header.e_shnum;
+    first.sh_link = header.e_shstrndx;
+    header.e_shnum = 0;
+    header.e_shstrndx = SHN_XINDEX;
+    Set(image, 0, header);
+    Set(image, header.e_shoff, first);
+    WriteFile(folder_ + "/fresh", image);
+    ASSERT_TRUE(WriteOne(folder_ + "/fresh", ResId::Number(2110), ResId::Text("A"), 1033, "a"));
+    EXPECT_EQ(ReadOne(folder_ + "/fresh", ResId::Number(2110), ResId::Text("A")), "a");
+    for (const std::string& path : {book_, folder_ + "/fresh"}) {
+        ::chmod(path.c_str(), 0755);
+        ExpectRuns(path);
+        ExpectReadelfListsSection(path);
+    }
+}
+
+TEST_F(ResourcesTest, SectionFollowedByOtherStructuresMovesToTheEnd) {
+    ASSERT_TRUE(WriteOne(book_, ResId::Number(2110), ResId::Text("OLD"), 1033, "old data"));
+    // Put the section table after the resource section, as a rewriting tool might.
+    std::string image = ReadFile(book_);
+    auto header = Get<Elf64_Ehdr>(image, 0);
+    const std::string table = image.substr(header.e_shoff, std::size_t{header.e_shnum} * sizeof(Elf64_Shdr));
+    image.resize((image.size() + 7) / 8 * 8, '\0');
+    header.e_shoff = image.size();
+    image += table;
+    Set(image, 0, header);
+    WriteFile(book_, image);
+    ASSERT_EQ(ReadOne(book_, ResId::Number(2110), ResId::Text("OLD")), "old data");
+
+    ASSERT_TRUE(WriteOne(book_, ResId::Number(2110), ResId::Text("NEW"), 1033, "new data"));
+    const std::string after = ReadFile(book_);
+    const SectionView section = FindSection(after, ".wdres");
+    EXPECT_GT(section.offset, header.e_shoff);
+    EXPECT_EQ(section.offset + section.size, after.size());
+    EXPECT_EQ(ReadOne(book_, ResId::Number(2110), ResId::Text("OLD")), "old data");
+    EXPECT_EQ(ReadOne(book_, ResId::Number(2110), ResId::Text("NEW")), "new data");
+    ExpectRuns(book_);
+    ExpectReadelfListsSection(book_);
+}
+
+#ifdef WD_TINY32_PROGRAM
+TEST_F(ResourcesTest, ThirtyTwoBitProgramKeepsRunning) {
+    const std::string path = folder_ + "/book32";
+    std::filesystem::copy_file(WD_TINY32_PROGRAM, path);
+    ASSERT_TRUE(WriteOne(path, ResId::Text("CUSTOM"), ResId::Number(101), 1033, "info"));
+    ASSERT_TRUE(WriteOne(path, ResId::Number(2110), ResId::Text("INDEX.HTM"), 1033, "<p>page</p>"));
+    ASSERT_TRUE(WriteOne(path, ResId::Text("custom"), ResId::Number(101), 1033, "info 2"));
+    EXPECT_EQ(Count(path), 2u);
+    EXPECT_EQ(ReadOne(path, ResId::Text("CUSTOM"), ResId::Number(101)), "info 2");
+    EXPECT_EQ(ReadOne(path, ResId::Number(2110), ResId::Text("index.htm")), "<p>page</p>");
+    ExpectRuns(path, "tiny32 ran\n");
+    ExpectReadelfListsSection(path);
+}
+#endif
+
+} // namespace
