@@ -1,0 +1,109 @@
+#include "startup.h"
+
+#include "bag_package.h"
+#include "decoder.h"
+#include "desktop.h"
+#include "settings_bag.h"
+
+#include <exception>
+
+namespace viewer {
+namespace {
+
+// A step that throws is skipped as a whole; the start-up goes on with the next one.
+template <typename Step> void RunOnItsOwn(Step&& step) {
+    try {
+        step();
+    } catch (const std::exception&) {
+    }
+}
+
+std::string DecodeSetting(const SettingsBag& bag, const char* name) {
+    return BlowFish::DecodeText(bag.ReadProperty(name, "").asText(), "", false);
+}
+
+// Message or address of one action pair: which one of them the kind names, exact letter case.
+void ReadAction(const SettingsBag& bag, const char* kindName, const char* valueName, std::string& message,
+                std::string& address) {
+    const std::string kind = bag.ReadProperty(kindName, "").asText();
+    if (kind.empty())
+        return;
+    if (kind == "MSG")
+        message = DecodeSetting(bag, valueName);
+    else if (kind == "URL")
+        address = DecodeSetting(bag, valueName);
+}
+
+} // namespace
+
+std::string AddBackslash(const std::string& text) {
+    if (!text.empty() && text.back() == '/')
+        return text;
+    return text + "/";
+}
+
+std::string BuildHomeUrl(const std::string& programFolder, const std::string& programName,
+                         const std::string& homePage) {
+    return "RES://" + AddBackslash(programFolder) + programName + ".exe/" + homePage;
+}
+
+void RunStartup(StartupWindow& window, const std::string& programFolder, const std::string& programName) {
+    SettingsBag bag;
+    RunOnItsOwn([&] {
+        const std::string ownFile = AddBackslash(programFolder) + programName + ".exe";
+        BagPackage::Open(ownFile, bag, [&] { window.YieldOnce(); });
+    });
+
+    RunOnItsOwn([&] {
+        if (bag.ReadProperty("Printing").asInt() == 1)
+            window.DisablePrintCommand();
+    });
+
+    std::string openingMessage, openingAddress, closingMessage, closingAddress;
+    RunOnItsOwn([&] { ReadAction(bag, "LOAD", "LOADVALUE", openingMessage, openingAddress); });
+    RunOnItsOwn([&] { ReadAction(bag, "EXIT", "EXITVALUE", closingMessage, closingAddress); });
+
+    bool loggedIn = true;
+    RunOnItsOwn([&] {
+        if (bag.ReadProperty("Protected", "FALSE").asText() == "TRUE")
+            loggedIn = window.ShowLogin(bag.ReadProperty("Password").asText());
+    });
+    if (!loggedIn)
+        return; // the prompt has ended the program
+
+    RunOnItsOwn([&] {
+        if (auto title = window.LoadAboutTitle())
+            window.SetCaption(*title);
+    });
+
+    RunOnItsOwn([&] {
+        if (!openingMessage.empty())
+            platform::desktop().MsgBox(window.DialogOwner(), openingMessage, platform::MsgButtons::Ok,
+                                       platform::MsgIcon::Information, kApplicationTitle);
+    });
+    RunOnItsOwn([&] {
+        if (!openingAddress.empty())
+            platform::desktop().OpenAddress(openingAddress);
+    });
+
+    RunOnItsOwn([&] {
+        if (!closingMessage.empty())
+            window.SetTxtTemp("MSG:" + closingMessage);
+    });
+    RunOnItsOwn([&] {
+        if (!closingAddress.empty())
+            window.SetTxtTemp("URL:" + closingAddress);
+    });
+
+    RunOnItsOwn([&] { window.BeforeHomePage(); });
+
+    std::string homeUrl;
+    RunOnItsOwn([&] {
+        homeUrl =
+            BuildHomeUrl(programFolder, programName, bag.ReadProperty("HomePage", "index.htm").asText());
+        window.SetHomeUrl(homeUrl);
+    });
+    RunOnItsOwn([&] { window.Navigate(homeUrl); });
+}
+
+} // namespace viewer

@@ -1,0 +1,191 @@
+#include "viewer_window.h"
+
+#include "about_fields.h"
+#include "ansi_text.h"
+#include "app_info.h"
+#include "closing_action.h"
+#include "frm_login.h"
+#include "keystroke.h"
+#include "pictures.h"
+#include "program_end.h"
+#include "twips.h"
+#include "web_view.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QLineEdit>
+#include <QScreen>
+#include <exception>
+
+namespace {
+
+template <typename Step> void Ignoring(Step&& step) {
+    try {
+        step();
+    } catch (const std::exception&) {
+    }
+}
+
+} // namespace
+
+ViewerWindow::ViewerWindow(frmAbout::Variant aboutVariant, std::string programFolder, std::string programName)
+    : aboutVariant_(aboutVariant), programFolder_(std::move(programFolder)),
+      programName_(std::move(programName)), surface_(new QWidget(this)) {
+    setObjectName("frmmain");
+    setCentralWidget(surface_);
+    setWindowIcon(QIcon(viewer::Picture(":/viewer/book.svg")));
+
+    WebView = new ::WebView(surface_);
+    WebView->setObjectName("WebView");
+
+    txtTemp = new QLineEdit(surface_);
+    txtTemp->setObjectName("txtTemp");
+    txtTemp->setGeometry(viewer::TwipRect(4680, 3600, 3015, 285));
+    txtTemp->setVisible(false);
+
+    resize(viewer::Px(7995), viewer::Px(4365));
+}
+
+ViewerWindow::ViewerWindow(frmAbout::Variant aboutVariant)
+    : ViewerWindow(aboutVariant, platform::ProgramFolder(), platform::ProgramName()) {}
+
+ViewerWindow::~ViewerWindow() {
+    // Terminate: the program ends at once.
+    if (!unloaded_)
+        viewer::EndProgram();
+}
+
+void ViewerWindow::Start() {
+    Form_Load();
+    ShowAtStart();
+}
+
+void ViewerWindow::Form_Load() {
+    viewer::RunStartup(*this, programFolder_, programName_);
+}
+
+void ViewerWindow::ShowAtStart() {
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect place(QPoint(0, 0), size());
+        place.moveCenter(screen->availableGeometry().center());
+        move(place.topLeft());
+    }
+    showMaximized();
+}
+
+void ViewerWindow::Back() {
+    Ignoring([&] { WebView->GoBack(); });
+}
+
+void ViewerWindow::Next() {
+    Ignoring([&] { WebView->GoForward(); });
+}
+
+void ViewerWindow::StopLoading() {
+    Ignoring([&] { WebView->Stop(); });
+}
+
+void ViewerWindow::RefreshPage() {
+    Ignoring([&] { WebView->Refresh(); });
+}
+
+void ViewerWindow::Home() {
+    Ignoring([&] { WebView->Navigate(HomeUrl); });
+}
+
+void ViewerWindow::Find() {
+    Ignoring([&] { WebView->TakeFocus(); });
+    Ignoring([&] { browser::SendKeystroke(Qt::Key_F, Qt::ControlModifier); });
+}
+
+void ViewerWindow::Print() {
+    Ignoring([&] { WebView->TakeFocus(); });
+    Ignoring([&] { browser::SendKeystroke(Qt::Key_P, Qt::ControlModifier); });
+}
+
+void ViewerWindow::Info() {
+    Ignoring([&] {
+        AboutBox().exec();
+        about_.reset(); // closing the box unloads it; the next Info reads the file again
+    });
+}
+
+void ViewerWindow::Exit() {
+    Ignoring([&] { close(); });
+    viewer::EndProgram();
+}
+
+std::string ViewerWindow::Caption() const {
+    return platform::ToAnsi(windowTitle());
+}
+
+std::string ViewerWindow::TxtTempText() const {
+    return platform::ToAnsi(txtTemp->text());
+}
+
+double ViewerWindow::InnerWidthTwips() const {
+    return viewer::Twips(surface_->width());
+}
+
+double ViewerWindow::InnerHeightTwips() const {
+    return viewer::Twips(surface_->height());
+}
+
+void ViewerWindow::YieldOnce() {
+    QCoreApplication::processEvents();
+}
+
+bool ViewerWindow::ShowLogin(const std::string& storedDigest) {
+    frmLogin login(this, [this] { Form_Unload(); });
+    login.Tag = storedDigest;
+    login.exec();
+    return login.LoginSucceeded;
+}
+
+std::optional<std::string> ViewerWindow::LoadAboutTitle() {
+    return AboutBox().InfoText(0);
+}
+
+void ViewerWindow::SetCaption(const std::string& caption) {
+    setWindowTitle(platform::FromAnsi(caption));
+}
+
+void ViewerWindow::SetTxtTemp(const std::string& text) {
+    txtTemp->setText(platform::FromAnsi(text));
+}
+
+void ViewerWindow::SetHomeUrl(const std::string& address) {
+    HomeUrl = address;
+}
+
+void ViewerWindow::Navigate(const std::string& address) {
+    WebView->Navigate(address);
+}
+
+frmAbout& ViewerWindow::AboutBox() {
+    if (!about_)
+        about_ = std::make_unique<frmAbout>(this, aboutVariant_,
+                                            viewer::AboutOwnFile(programFolder_, programName_),
+                                            [this](const std::string& address) { Navigate(address); });
+    return *about_;
+}
+
+void ViewerWindow::Form_Unload() {
+    if (unloaded_)
+        return;
+    unloaded_ = true;
+    viewer::PerformClosingAction(TxtTempText(), Caption(), this);
+    viewer::EndProgram();
+}
+
+void ViewerWindow::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    Ignoring([&] { Form_Resize(); });
+}
+
+void ViewerWindow::closeEvent(QCloseEvent* event) {
+    Form_Unload();
+    event->accept();
+}
