@@ -1,0 +1,179 @@
+// The Qt desktop itself, with each modal dialog answered from a timer while it runs.
+#include "ansi_text.h"
+#include "desktop.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace {
+
+class QtDesktop : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        static int argc = 1;
+        static char name[] = "wd_platform_qt_desktop_tests";
+        static char* argv[] = {name, nullptr};
+        static QApplication app(argc, argv);
+    }
+    // Runs answer on the first modal dialog that opens.
+    static void whenModal(std::function<void(QWidget*)> answer) {
+        auto* timer = new QTimer;
+        QObject::connect(timer, &QTimer::timeout, [timer, answer] {
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                timer->stop();
+                timer->deleteLater();
+                answer(modal);
+            }
+        });
+        timer->start(10);
+    }
+};
+
+TEST_F(QtDesktop, MessageBoxShowsTextTitleButtonsAndGivesTheAnswer) {
+    QString text, title;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QStringList buttons;
+    whenModal([&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        ASSERT_NE(box, nullptr);
+        text = box->text();
+        title = box->windowTitle();
+        icon = box->icon();
+        for (auto* button : box->buttons())
+            buttons << box->button(box->standardButton(button))->text().remove('&');
+        box->button(QMessageBox::No)->click();
+    });
+    const auto result =
+        platform::desktop().MsgBox(nullptr, "File caf\xE9 exists\r\nOverwrite?", platform::MsgButtons::YesNo,
+                                   platform::MsgIcon::Question, "Overwrite \x80 Confirmation");
+    EXPECT_EQ(result, platform::MsgResult::No);
+    EXPECT_EQ(text, QString::fromUtf8("File café exists\nOverwrite?"));
+    EXPECT_EQ(title, QString::fromUtf8("Overwrite € Confirmation"));
+    EXPECT_EQ(icon, QMessageBox::Question);
+    EXPECT_EQ(buttons.size(), 2);
+}
+
+TEST_F(QtDesktop, EscapeGivesCancelOrOk) {
+    struct Case {
+        platform::MsgButtons buttons;
+        platform::MsgResult escape;
+    };
+    for (const Case c : {Case{platform::MsgButtons::YesNoCancel, platform::MsgResult::Cancel},
+                         Case{platform::MsgButtons::OkCancel, platform::MsgResult::Cancel},
+                         Case{platform::MsgButtons::Ok, platform::MsgResult::Ok}}) {
+        whenModal([](QWidget* modal) { qobject_cast<QDialog*>(modal)->reject(); });
+        EXPECT_EQ(platform::desktop().MsgBox(nullptr, "text", c.buttons, platform::MsgIcon::None, "t"),
+                  c.escape);
+    }
+}
+
+TEST_F(QtDesktop, OpenDialogStartsWhereTheLastUseLeftIt) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QDir(folder.path()).mkdir("sub");
+    const QString chosen = folder.path() + "/sub/page.html";
+    QFile file(chosen);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+
+    platform::CommonDialog dialog;
+    dialog.DialogTitle = "Choose \x80";
+    dialog.Filter = "Htm File (*.htm)|*.htm|Html File (*.html)|*.html|All Files (*.*)|*.*";
+    dialog.FilterIndex = 2;
+    dialog.InitDir = platform::ToAnsi(folder.path() + "/sub");
+    QString title, startFolder, startFilter;
+    QStringList filters;
+    whenModal([&](QWidget* modal) {
+        auto* chooser = qobject_cast<QFileDialog*>(modal);
+        ASSERT_NE(chooser, nullptr);
+        title = chooser->windowTitle();
+        filters = chooser->nameFilters();
+        startFilter = chooser->selectedNameFilter();
+        startFolder = chooser->directory().absolutePath();
+        chooser->selectFile(chosen);
+        static_cast<QDialog*>(chooser)->accept();
+    });
+    ASSERT_TRUE(platform::desktop().ShowOpen(nullptr, dialog));
+    EXPECT_EQ(title, QString::fromUtf8("Choose €"));
+    EXPECT_EQ(filters, QStringList({"Htm File (*.htm)", "Html File (*.html)", "All Files (*)"}));
+    EXPECT_EQ(startFilter, "Html File (*.html)");
+    EXPECT_EQ(startFolder, folder.path() + "/sub");
+    EXPECT_EQ(dialog.FileName, platform::ToAnsi(chosen));
+    EXPECT_EQ(dialog.FilterIndex, 2);
+
+    // Cancelled: the dialog keeps what it held, and the next use starts at that file's folder.
+    dialog.InitDir.clear();
+    whenModal([&](QWidget* modal) {
+        startFolder = qobject_cast<QFileDialog*>(modal)->directory().absolutePath();
+        qobject_cast<QDialog*>(modal)->reject();
+    });
+    EXPECT_FALSE(platform::desktop().ShowOpen(nullptr, dialog));
+    EXPECT_EQ(startFolder, folder.path() + "/sub");
+    EXPECT_EQ(dialog.FileName, platform::ToAnsi(chosen));
+}
+
+TEST_F(QtDesktop, SaveDialogAsksNoOverwriteQuestionOfItsOwn) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString existing = folder.path() + "/book.pgw";
+    QFile file(existing);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("data");
+    file.close();
+
+    platform::CommonDialog dialog;
+    dialog.Filter = "Pagewright Pro Project (*.pgw)|*.pgw";
+    dialog.FileName = platform::ToAnsi(existing);
+    bool overwriteOption = true;
+    whenModal([&](QWidget* modal) {
+        auto* chooser = qobject_cast<QFileDialog*>(modal);
+        ASSERT_NE(chooser, nullptr);
+        overwriteOption = !chooser->testOption(QFileDialog::DontConfirmOverwrite);
+        static_cast<QDialog*>(chooser)->accept(); // the preselected existing file
+    });
+    ASSERT_TRUE(platform::desktop().ShowSave(nullptr, dialog));
+    EXPECT_FALSE(overwriteOption);
+    EXPECT_EQ(dialog.FileName, platform::ToAnsi(existing));
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+TEST_F(QtDesktop, BrowseFolderGivesThePathWithoutTrailingSlash) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    whenModal([&](QWidget* modal) {
+        auto* chooser = qobject_cast<QFileDialog*>(modal);
+        ASSERT_NE(chooser, nullptr);
+        chooser->setDirectory(folder.path());
+        chooser->selectFile(folder.path());
+        static_cast<QDialog*>(chooser)->accept();
+    });
+    EXPECT_EQ(platform::desktop().BrowseFolder(nullptr, "Choose the folder"),
+              platform::ToAnsi(folder.path()));
+    whenModal([](QWidget* modal) { qobject_cast<QDialog*>(modal)->reject(); });
+    EXPECT_EQ(platform::desktop().BrowseFolder(nullptr, "Choose the folder"), "");
+}
+
+TEST_F(QtDesktop, StartProgramPassesArgumentsWithoutAShell) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    // touch receives one argument: a shell would have made "one" and run "two".
+    const std::string marker = platform::ToAnsi(folder.path()) + "/one two;three \xE9";
+    ASSERT_TRUE(platform::desktop().StartProgram("/usr/bin/touch", {marker}, platform::WindowStyle::Normal));
+    for (int i = 0; i < 500 && !QFile::exists(platform::FromAnsi(marker)); ++i)
+        QThread::msleep(10);
+    EXPECT_TRUE(QFile::exists(platform::FromAnsi(marker)));
+    EXPECT_FALSE(QFile::exists(folder.path() + "/one"));
+    EXPECT_FALSE(platform::desktop().StartProgram(platform::ToAnsi(folder.path()) + "/missing", {},
+                                                  platform::WindowStyle::Normal));
+}
+
+} // namespace
