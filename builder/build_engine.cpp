@@ -1,1 +1,278 @@
-// placeholder until implemented
+#include "build_engine.h"
+
+#include "app_info.h"
+#include "bag_package.h"
+#include "blowfish.h"
+#include "desktop.h"
+#include "exe_resources.h"
+#include "md5.h"
+#include "modmain.h"
+#include "output_file.h"
+#include "page_transforms.h"
+#include "settings_bag.h"
+#include "text_codec.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <exception>
+
+namespace ModMain {
+
+namespace {
+
+constexpr const char* kCrLf = "\r\n";
+// Content is committed to the e-book in cycles of about this many bytes, so that a long list costs
+// few cycles while the bytes waiting for a commit stay bounded.
+constexpr std::uint64_t kBytesPerCycle = 32u << 20;
+
+std::string Trim(const std::string& text) {
+    const auto first = text.find_first_not_of(' ');
+    if (first == std::string::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+std::string AsciiUpper(std::string text) {
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return text;
+}
+
+class Build {
+public:
+    Build(BuildWindow& window, const std::string& builderFolder, QDate today)
+        : window_(window), builderFolder_(builderFolder),
+          today_(today.isValid() ? today : QDate::currentDate()) {}
+
+    BuildResult run();
+
+private:
+    void message(const std::string& text, platform::MsgIcon icon) {
+        platform::desktop().MsgBox(window_.DialogOwner(), text, platform::MsgButtons::Ok, icon,
+                                   window_.Caption());
+    }
+    void compileError(const std::string& detail) {
+        std::string text = "There was an error while building your ebook";
+        if (!detail.empty())
+            text += std::string(kCrLf) + kCrLf + detail;
+        platform::desktop().MsgBox(window_.DialogOwner(), text, platform::MsgButtons::Ok,
+                                   platform::MsgIcon::Critical, "Compile Error");
+    }
+    void progress(int divisor, const char* label) {
+        window_.setBar2Width(window_.bar1Width() / divisor);
+        window_.setLabel18(label);
+    }
+    bool checksPass();
+    bool storeContent(OutputFile& output);
+    void offerToStart(const std::string& outputPath);
+
+    BuildWindow& window_;
+    std::string builderFolder_;
+    QDate today_;
+};
+
+bool Build::checksPass() {
+    const std::string noFiles = "No project files were found please select your project folder.";
+    if (window_.txtpath().empty()) {
+        message(noFiles, platform::MsgIcon::Information);
+        window_.SSTab1Select(0);
+        return false;
+    }
+    if (window_.lstFilesCount() <= 0) {
+        message(noFiles, platform::MsgIcon::Information);
+        return false;
+    }
+    if (Trim(window_.txthomepage()).empty()) {
+        message("You need to include the name of your default index page.", platform::MsgIcon::Information);
+        window_.SSTab1Select(1);
+        window_.txthomepageSetFocus();
+        return false;
+    }
+    if (!FileFound(window_.txtpath() + window_.txthomepage())) {
+        message(std::string("The index page name you entered was not found.") + kCrLf + kCrLf +
+                    ProjectFolder + window_.txthomepage(),
+                platform::MsgIcon::Critical);
+        return false;
+    }
+    return true;
+}
+
+bool Build::storeContent(OutputFile& output) {
+    const std::int16_t mode = ProtectionMode(window_.norightclick(), window_.EncryptContent());
+    const int count = window_.lstFilesCount();
+    platform::ResourceUpdate* handle = nullptr;
+    std::uint64_t pending = 0;
+    auto fail = [&](const std::string& detail) {
+        if (handle)
+            platform::EndUpdateResource(handle, true);
+        compileError(detail);
+        return false;
+    };
+    for (int i = 0; i < count; ++i) {
+        if (!window_.lstFilesChecked(i))
+            continue;
+        const std::string entry = window_.lstFilesItem(i);
+        const std::string path = ProjectFolder + entry;
+        std::string text;
+        try {
+            text = ContentText(path, mode);
+        } catch (const FileReadError& error) {
+            return fail(error.what());
+        } catch (const std::bad_alloc&) {
+            return fail("The file " + path + " is too large to be stored.");
+        }
+        if (!handle && !(handle = platform::BeginUpdateResource(output.path(), false)))
+            return fail("The ebook " + output.path() + " could not be opened to store " + path + ".");
+        // The data pointer of a string is never null, so an empty file is stored as an empty resource.
+        if (!platform::UpdateResource(handle, platform::ResId::Number(ContentResourceType),
+                                      platform::ResId::Text(AsciiUpper(entry)), 1033, text.data(),
+                                      text.size()))
+            return fail("The file " + path + " could not be stored in the ebook.");
+        pending += text.size();
+        if (pending >= kBytesPerCycle) {
+            const bool committed = platform::EndUpdateResource(handle, false);
+            handle = nullptr;
+            pending = 0;
+            if (!committed)
+                return fail("The file " + path + " could not be stored in the ebook.");
+        }
+    }
+    if (handle && !platform::EndUpdateResource(handle, false)) {
+        handle = nullptr;
+        return fail("The content files could not be stored in the ebook.");
+    }
+    return true;
+}
+
+void Build::offerToStart(const std::string& outputPath) {
+    const std::string text = std::string("Your ebook has now been compiled to") + kCrLf + kCrLf + outputPath +
+                             kCrLf + kCrLf + "You want to test it?";
+    if (platform::desktop().MsgBox(window_.DialogOwner(), text, platform::MsgButtons::YesNo,
+                                   platform::MsgIcon::None, "Compile Finished.") != platform::MsgResult::Yes)
+        return;
+    // A bare file name would be looked up on the search path; start the file that was built.
+    const std::string program = OutputFile::Absolute(outputPath);
+    if (!platform::desktop().StartProgram(program, {}, platform::WindowStyle::Minimised))
+        message(std::string("The ebook could not be started:") + kCrLf + kCrLf + program,
+                platform::MsgIcon::Critical);
+}
+
+BuildResult Build::run() {
+    window_.Bar2Show();
+    const std::string templateName = window_.File1Selected().value_or("default.tpl");
+    if (!checksPass())
+        return {};
+
+    if (Trim(window_.txtoutfile()).empty()) {
+        message("You have not entered in a name for your ebook. A default name will be provided for you.",
+                platform::MsgIcon::Information);
+    } else {
+        const std::string name = window_.txtoutfile();
+        if (AsciiUpper(name.size() > 4 ? name.substr(name.size() - 4) : name) != ".EXE")
+            window_.setTxtoutfile(name + ".exe");
+    }
+    progress(4, "Build Progress 25%");
+
+    const std::string dateText = BuildDateText(today_);
+    WorkingCopies.title = window_.title().empty() ? "My eBook" : window_.title();
+    WorkingCopies.author = window_.author().empty() ? "Jorn" : window_.author();
+    WorkingCopies.indexPage = window_.txthomepage();
+    WorkingCopies.outputFileName = Trim(window_.txtoutfile()).empty() ? "ebook.exe" : window_.txtoutfile();
+    WorkingCopies.buildDate = ReadBuildDateText(dateText, today_);
+
+    const std::string outputPath = window_.txtoutfolder() + WorkingCopies.outputFileName;
+    const std::string templatePath = AddBackslash(builderFolder_) + "template/" + templateName;
+    if (!FileFound(templatePath)) {
+        message(std::string("There was an error finding the file:") + kCrLf + kCrLf +
+                    "Please check that all files are installed correctly.",
+                platform::MsgIcon::Critical);
+        return {};
+    }
+
+    OutputFile output(outputPath);
+    if (std::string error; !output.CopyFrom(templatePath, error)) {
+        compileError(error);
+        return {};
+    }
+    if (WriteCustomResource(output.path(), BookInfoText(window_.ebookid())) <= 0) {
+        compileError({});
+        return {};
+    }
+    progress(3, "Build Progress 35%");
+    window_.Redraw();
+
+    if (!storeContent(output))
+        return {};
+    progress(2, "Build Progress 50%");
+    window_.Redraw();
+
+    if (!BagPackage::Append(EbookSettings(window_, dateText), output.path())) {
+        compileError("The ebook's settings could not be written to " + output.path() + ".");
+        return {};
+    }
+    if (std::string error; !output.Commit(error)) {
+        compileError(error);
+        return {};
+    }
+    progress(1, "Build Progress 100%");
+    offerToStart(outputPath);
+    return {true, outputPath};
+}
+
+} // namespace
+
+std::string BookInfoText(const std::string& ebookid) {
+    return WorkingCopies.title + ":" + WorkingCopies.author + ":" + ebookid + ":" + WorkingCopies.indexPage +
+           ":" + ShortDateText(WorkingCopies.buildDate) + ":" + "Build with Quillamore Pagewright Pro";
+}
+
+SettingsBag EbookSettings(const BuildWindow& window, const std::string& dateText) {
+    auto encode = [](const std::string& text) { return BlowFish::EncodeText(text, "", false); };
+    SettingsBag bag;
+    bag.WriteProperty("Protected", window.passprotect() ? "TRUE" : "FALSE");
+    bag.WriteProperty("Password", window.passprotect() ? PasswordDigest().DigestStrToHexStr(window.password())
+                                                       : std::string());
+    bag.WriteProperty("HomePage", window.txthomepage());
+    bag.WriteProperty("Title", encode(window.title()));
+    bag.WriteProperty("EbookId", encode(window.ebookid()));
+    bag.WriteProperty("Author", encode(window.author()));
+    bag.WriteProperty("Comment", SwapNibbles(window.comment()));
+    bag.WriteProperty("Date", dateText);
+    bag.WriteProperty("Version", encode(BuilderVersion()));
+    bag.WriteProperty("Printing", static_cast<std::int16_t>(window.printing()));
+    if (window.onLoad_msg() && !window.txtLoad_msg().empty()) {
+        bag.WriteProperty("Load", "MSG");
+        bag.WriteProperty("LoadValue", encode(window.txtLoad_msg()));
+    } else if (window.onLoad_Url() && !window.txtLoad_Url().empty()) {
+        bag.WriteProperty("Load", "URL");
+        bag.WriteProperty("LoadValue", encode(window.txtLoad_Url()));
+    }
+    if (window.OnExit_msg() && !window.txtExit_Msg().empty()) {
+        bag.WriteProperty("Exit", "MSG");
+        bag.WriteProperty("ExitValue", encode(window.txtExit_Msg()));
+    } else if (window.onExit_url() && !window.txtExit_Url().empty()) {
+        bag.WriteProperty("Exit", "URL");
+        bag.WriteProperty("ExitValue", encode(window.txtExit_Url()));
+    }
+    return bag;
+}
+
+BuildResult BuildEbook(BuildWindow& window, const std::string& builderFolder, QDate today) {
+    try {
+        return Build(window, builderFolder, today).run();
+    } catch (const std::exception& error) {
+        // Nothing the build meets may take the builder down; the half-made file went with the stack.
+        platform::desktop().MsgBox(window.DialogOwner(),
+                                   std::string("There was an error while building your ebook") + kCrLf +
+                                       kCrLf + error.what(),
+                                   platform::MsgButtons::Ok, platform::MsgIcon::Critical, "Compile Error");
+        return {};
+    }
+}
+
+BuildResult BuildEbook(BuildWindow& window) {
+    return BuildEbook(window, platform::ProgramFolder());
+}
+
+} // namespace ModMain

@@ -1,0 +1,148 @@
+#include "output_file.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace ModMain {
+
+namespace {
+
+class Fd {
+public:
+    explicit Fd(int fd = -1) : fd_(fd) {}
+    ~Fd() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fd_; }
+    bool closeChecked() {
+        const int fd = fd_;
+        fd_ = -1;
+        return ::close(fd) == 0;
+    }
+
+private:
+    int fd_;
+};
+
+std::string folderOf(const std::string& path) {
+    const auto slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string nameOf(const std::string& path) {
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string reason(int error) {
+    return std::strerror(error);
+}
+
+bool copyBytes(int from, int to) {
+    bool kernelCopy = true;
+    for (;;) {
+        if (kernelCopy) {
+            const ssize_t copied = ::copy_file_range(from, nullptr, to, nullptr, 1u << 30, 0);
+            if (copied > 0)
+                continue;
+            if (copied == 0)
+                return true;
+            if (errno == EINTR)
+                continue;
+            if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP)
+                return false;
+            kernelCopy = false; // nothing was copied yet by this call; go on with plain reads
+        }
+        static thread_local std::vector<char> buffer(1u << 20);
+        const ssize_t got = ::read(from, buffer.data(), buffer.size());
+        if (got == 0)
+            return true;
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        for (ssize_t done = 0; done < got;) {
+            const ssize_t put = ::write(to, buffer.data() + done, static_cast<std::size_t>(got - done));
+            if (put < 0) {
+                if (errno == EINTR)
+                    continue;
+                return false;
+            }
+            done += put;
+        }
+    }
+}
+
+} // namespace
+
+OutputFile::OutputFile(std::string outputPath) : outputPath_(std::move(outputPath)) {}
+
+OutputFile::~OutputFile() {
+    if (!committed_ && !tempPath_.empty())
+        ::unlink(tempPath_.c_str());
+}
+
+bool OutputFile::CopyFrom(const std::string& templatePath, std::string& error) {
+    const std::string folder = folderOf(outputPath_);
+    Fd source(::open(templatePath.c_str(), O_RDONLY | O_CLOEXEC));
+    struct stat info {};
+    if (source.get() < 0 || ::fstat(source.get(), &info) != 0) {
+        error = "The template " + templatePath + " could not be read: " + reason(errno) + ".";
+        return false;
+    }
+    // Hidden, and short enough for any output name to leave room in a file name.
+    std::string pattern = folder + "/." + nameOf(outputPath_).substr(0, 100) + ".XXXXXX";
+    Fd target(::mkstemp(pattern.data()));
+    if (target.get() < 0) {
+        const int code = errno;
+        if (code == ENOENT || code == ENOTDIR)
+            error = "The output folder " + folder + " does not exist.";
+        else
+            error = "The output folder " + folder + " cannot be written: " + reason(code) + ".";
+        return false;
+    }
+    tempPath_ = pattern;
+    const mode_t mode = (info.st_mode & 0777) | S_IRUSR | S_IWUSR;
+    if (!copyBytes(source.get(), target.get()) || ::fchmod(target.get(), mode) != 0 ||
+        !target.closeChecked()) {
+        error =
+            "The template " + templatePath + " could not be copied to " + folder + ": " + reason(errno) + ".";
+        return false;
+    }
+    return true;
+}
+
+bool OutputFile::Commit(std::string& error) {
+    Fd file(::open(tempPath_.c_str(), O_RDONLY | O_CLOEXEC));
+    if (file.get() < 0 || ::fsync(file.get()) != 0 || !file.closeChecked()) {
+        error = "The ebook " + outputPath_ + " could not be saved: " + reason(errno) + ".";
+        return false;
+    }
+    if (::rename(tempPath_.c_str(), outputPath_.c_str()) != 0) {
+        error = "The ebook could not be saved as " + outputPath_ + ": " + reason(errno) + ".";
+        return false;
+    }
+    committed_ = true;
+    return true;
+}
+
+std::string OutputFile::Absolute(const std::string& path) {
+    std::error_code ignored;
+    const auto absolute = std::filesystem::absolute(path, ignored);
+    return ignored ? path : absolute.string();
+}
+
+} // namespace ModMain

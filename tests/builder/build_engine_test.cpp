@@ -1,0 +1,586 @@
+#include "bag_package.h"
+#include "build_engine.h"
+#include "decoder.h"
+#include "dir_listing.h"
+#include "elf_image.h"
+#include "exe_resources.h"
+#include "fake_build_window.h"
+#include "modmain.h"
+#include "page_transforms.h"
+#include "scripted_desktop.h"
+#include "settings_bag.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <gtest/gtest.h>
+#include <map>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+using namespace ModMain;
+using namespace std::string_literals;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kNoFiles = "No project files were found please select your project folder.";
+const std::string kCompileError = "There was an error while building your ebook";
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void writeFile(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+std::string upper(std::string text) {
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return text;
+}
+
+// Output of a shell command and its exit status.
+std::pair<std::string, int> run(const std::string& command) {
+    std::FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe)
+        return {"", -1};
+    std::string output;
+    char buffer[4096];
+    while (std::size_t got = std::fread(buffer, 1, sizeof buffer, pipe))
+        output.append(buffer, got);
+    const int status = ::pclose(pipe);
+    return {output, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+}
+
+std::string shellQuoted(const std::string& path) {
+    return "'" + path + "'";
+}
+
+struct Ebook {
+    bool valid = false;
+    std::vector<std::string> info;              // every "CUSTOM" resource
+    std::map<std::string, std::string> content; // type 2110, by stored name
+    std::vector<platform::ResourceEntry> others;
+    bool hasBag = false;
+    SettingsBag bag;
+};
+
+Ebook readEbook(const std::string& path) {
+    Ebook book;
+    const auto index = platform::ResourceIndex::Load(path);
+    if (!index)
+        return book;
+    book.valid = true;
+    for (const auto& entry : index->entries()) {
+        std::string bytes;
+        EXPECT_TRUE(platform::ReadResource(path, entry, bytes));
+        EXPECT_EQ(entry.language, 1033);
+        if (!entry.type.isNumber && upper(entry.type.text) == "CUSTOM" && entry.name.isNumber &&
+            entry.name.number == 101)
+            book.info.push_back(bytes);
+        else if (entry.type.isNumber && entry.type.number == ContentResourceType && !entry.name.isNumber)
+            EXPECT_TRUE(book.content.emplace(entry.name.text, bytes).second) << entry.name.text;
+        else
+            book.others.push_back(entry);
+    }
+    book.hasBag = BagPackage::Open(path, book.bag);
+    return book;
+}
+
+std::vector<std::string> namesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    std::error_code ignored;
+    for (const auto& item : fs::directory_iterator(folder, ignored))
+        names.push_back(item.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string decoded(const SettingsBag& bag, const char* name) {
+    return BlowFish::DecodeText(bag.ReadProperty(name).asText(), "", false);
+}
+
+class BuildTest : public ::testing::Test {
+public: // the cases below set the fixture up themselves
+    void SetUp() override {
+        ASSERT_TRUE(root_.isValid());
+        base = root_.path().toStdString() + "/" + std::to_string(++runs_); // each set-up starts afresh
+        builder = base + "/builder";
+        templates = builder + "/template/";
+        content = base + "/content/";
+        out = base + "/out/";
+        fs::create_directories(templates);
+        fs::create_directories(out);
+        fs::copy_file(WD_TINY_PROGRAM, templates + "default.tpl");
+        fs::copy(WD_FIXTURES_DIR "/build/site", content);
+        ::chmod((templates + "default.tpl").c_str(), 0755);
+
+        ProjectFolder = content;
+        window.path = content;
+        window.homepage = "index.htm";
+        window.outfolder = out;
+        window.outfile = "book";
+        window.title_ = "The Title";
+        window.author_ = "An Author";
+        window.ebookid_ = "ID-42";
+        relist();
+    }
+
+    void relist() {
+        window.files.clear();
+        for (const auto& name : platform::ListFiles(content))
+            window.files.push_back({name, true});
+    }
+
+    BuildResult build() { return BuildEbook(window, builder, today); }
+
+    std::string expectedInfo(const std::string& title, const std::string& author) const {
+        return title + ":" + author + ":" + window.ebookid_ + ":" + window.homepage + ":" +
+               ShortDateText(today) + ":Build with Quillamore Pagewright Pro";
+    }
+
+    QTemporaryDir root_;
+    int runs_ = 0;
+    std::string base, builder, templates, content, out;
+    FakeBuildWindow window;
+    testsupport::ScriptedDesktop desktop;
+    QDate today{2026, 3, 7};
+};
+
+// The fixture's pages by the exact-case test of the last three characters; the rest are stored as
+// read in every mode.
+const std::vector<std::string> kFixturePages = {"a.html", "b.shtml", "empty.htm", "index.htm", "notes.Html"};
+const std::vector<std::string> kFixtureOthers = {"PAGE.HTM", "pic.gif"};
+
+TEST_F(BuildTest, BuildsARunningEbookWithEveryCheckedFileInEachMode) {
+    for (int mode = 0; mode < 4; ++mode) {
+        SCOPED_TRACE(mode);
+        window.norightclick_ = mode & 1;
+        window.encrypt_ = (mode & 2) ? 1 : 0;
+        window.outfile = "book" + std::to_string(mode);
+        desktop.msgBoxes.clear();
+        const BuildResult result = build();
+        const std::string path = out + "book" + std::to_string(mode) + ".exe";
+        ASSERT_TRUE(result.built);
+        EXPECT_EQ(result.outputPath, path);
+        EXPECT_EQ(window.outfile, "book" + std::to_string(mode) + ".exe");
+
+        ASSERT_EQ(desktop.msgBoxes.size(), 1u);
+        EXPECT_EQ(desktop.msgBoxes[0].text,
+                  "Your ebook has now been compiled to\r\n\r\n" + path + "\r\n\r\nYou want to test it?");
+        EXPECT_EQ(desktop.msgBoxes[0].buttons, platform::MsgButtons::YesNo);
+        EXPECT_EQ(desktop.msgBoxes[0].icon, platform::MsgIcon::None);
+        EXPECT_EQ(desktop.msgBoxes[0].title, "Compile Finished.");
+        EXPECT_TRUE(desktop.started.empty());
+
+        const auto [output, status] = run(shellQuoted(path));
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(output, "tiny program ran\n");
+        EXPECT_NE(run("readelf -S -W " + shellQuoted(path))
+                      .first.find(std::string(platform::elf::kResourceSectionName)),
+                  std::string::npos);
+        struct stat info {};
+        ASSERT_EQ(::stat(path.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0755u);
+
+        const Ebook book = readEbook(path);
+        ASSERT_TRUE(book.valid);
+        EXPECT_TRUE(book.others.empty());
+        ASSERT_EQ(book.info.size(), 1u);
+        EXPECT_EQ(book.info[0], expectedInfo("The Title", "An Author"));
+        EXPECT_TRUE(book.hasBag);
+
+        std::map<std::string, std::string> expected;
+        for (const auto& name : kFixtureOthers)
+            expected[upper(name)] = readFile(content + name);
+        for (const auto& name : kFixturePages) {
+            const std::string page = readFile(content + name);
+            const std::string byMode[] = {page, BlockRightClick(page), HiddenPage(page),
+                                          HiddenPage(BlockRightClick(page))};
+            expected[upper(name)] = byMode[mode];
+        }
+        EXPECT_EQ(book.content, expected);
+    }
+    EXPECT_EQ(readEbook(out + "book0.exe").content.at("B.SHTML"), "AB");
+    EXPECT_EQ(readEbook(out + "book0.exe").content.at("EMPTY.HTM"), "");
+    // Only the e-books remain in the output folder: no temporary files.
+    EXPECT_EQ(namesIn(out), (std::vector<std::string>{"book0.exe", "book1.exe", "book2.exe", "book3.exe"}));
+}
+
+TEST_F(BuildTest, ProgressAndWindowChanges) {
+    ASSERT_TRUE(build().built);
+    ASSERT_TRUE(build().built); // the second build leaves the fill where the first left it until 25%
+    EXPECT_TRUE(window.bar2Shown);
+    EXPECT_EQ(window.bar2Widths, (std::vector<int>{1200, 1600, 2400, 4800, 1200, 1600, 2400, 4800}));
+    const std::vector<std::string> labels = {"Build Progress 25%", "Build Progress 35%", "Build Progress 50%",
+                                             "Build Progress 100%"};
+    std::vector<std::string> twice = labels;
+    twice.insert(twice.end(), labels.begin(), labels.end());
+    EXPECT_EQ(window.labels, twice);
+    EXPECT_EQ(window.redraws, 4);
+    EXPECT_TRUE(window.tabsSelected.empty());
+    EXPECT_EQ(window.homepageFocus, 0);
+}
+
+TEST_F(BuildTest, SettingsBagHoldsTheKeyTable) {
+    window.title_ = "";
+    window.author_ = "";
+    window.ebookid_ = "book \xE9 id";
+    window.comment_ = "a comment \x01\xFF";
+    window.passprotect_ = true;
+    window.password_ = "secret";
+    window.printing_ = 1;
+    window.loadMsg = true;
+    window.loadMsgText = "Welcome";
+    window.exitUrl = true;
+    window.exitUrlText = "https://example.org/bye";
+    ASSERT_TRUE(build().built);
+    Ebook book = readEbook(out + "book.exe");
+    ASSERT_TRUE(book.hasBag);
+    const SettingsBag& bag = book.bag;
+    EXPECT_EQ(bag.size(), 14u);
+    using Kind = PropertyValue::Kind;
+    for (const char* name : {"Protected", "Password", "HomePage", "Title", "EbookId", "Author", "Comment",
+                             "Date", "Version", "Load", "LoadValue", "Exit", "ExitValue"})
+        EXPECT_EQ(bag.ReadProperty(name).kind(), Kind::Text) << name;
+    EXPECT_EQ(bag.ReadProperty("Printing").kind(), Kind::Int16);
+    EXPECT_EQ(bag.ReadProperty("Printing").asInt(), 1);
+    EXPECT_EQ(bag.ReadProperty("Protected").asText(), "TRUE");
+    EXPECT_EQ(bag.ReadProperty("Password").asText(), "5EBE2294ECD0E0F08EAB7690D2A6EE69");
+    EXPECT_EQ(bag.ReadProperty("HomePage").asText(), "index.htm");
+    // The bag takes the boxes as they stand; the information text takes the defaults.
+    EXPECT_EQ(decoded(bag, "Title"), "");
+    EXPECT_EQ(decoded(bag, "Author"), "");
+    EXPECT_EQ(decoded(bag, "EbookId"), "book \xE9 id");
+    EXPECT_EQ(bag.ReadProperty("Comment").asText(), "\x16\x02\x36\xF6\xD6\xD6\x56\xE6\x47\x02\x10\xFF");
+    EXPECT_EQ(bag.ReadProperty("Date").asText(), BuildDateText(today));
+    EXPECT_EQ(bag.ReadProperty("Date").asText().substr(0, 2), "07");
+    EXPECT_EQ(decoded(bag, "Version"), "2.5.0");
+    EXPECT_EQ(bag.ReadProperty("LOAD").asText(), "MSG");
+    EXPECT_EQ(decoded(bag, "LoadValue"), "Welcome");
+    EXPECT_EQ(bag.ReadProperty("exit").asText(), "URL");
+    EXPECT_EQ(decoded(bag, "ExitValue"), "https://example.org/bye");
+    ASSERT_EQ(book.info.size(), 1u);
+    EXPECT_EQ(book.info[0], expectedInfo("My eBook", "Jorn"));
+    EXPECT_EQ(WorkingCopies.title, "My eBook");
+    EXPECT_EQ(WorkingCopies.author, "Jorn");
+    EXPECT_EQ(WorkingCopies.outputFileName, "book.exe");
+    EXPECT_EQ(WorkingCopies.buildDate, today);
+
+    // The other option of each frame; an option whose text is empty writes no row; blanks stay.
+    window = FakeBuildWindow{};
+    SetUp();
+    window.title_ = "  ";
+    window.loadUrl = true;
+    window.loadUrlText = "https://example.org/hi";
+    window.exitMsg = true;
+    window.exitMsgText = "Bye";
+    ASSERT_TRUE(build().built);
+    book = readEbook(out + "book.exe");
+    EXPECT_EQ(book.bag.size(), 14u);
+    EXPECT_EQ(book.bag.ReadProperty("Load").asText(), "URL");
+    EXPECT_EQ(decoded(book.bag, "LoadValue"), "https://example.org/hi");
+    EXPECT_EQ(book.bag.ReadProperty("Exit").asText(), "MSG");
+    EXPECT_EQ(decoded(book.bag, "ExitValue"), "Bye");
+    EXPECT_EQ(book.bag.ReadProperty("Protected").asText(), "FALSE");
+    EXPECT_EQ(book.bag.ReadProperty("Password").kind(), PropertyValue::Kind::Text);
+    EXPECT_EQ(book.bag.ReadProperty("Password").asText(), "");
+    EXPECT_EQ(book.bag.ReadProperty("Printing").kind(), PropertyValue::Kind::Int16);
+    EXPECT_EQ(book.bag.ReadProperty("Printing").asInt(), 0);
+    EXPECT_EQ(book.info.at(0), expectedInfo("  ", "An Author"));
+
+    window.loadUrlText = "";
+    window.exitMsgText = "";
+    ASSERT_TRUE(build().built);
+    book = readEbook(out + "book.exe");
+    EXPECT_EQ(book.bag.size(), 10u);
+    EXPECT_FALSE(book.bag.Contains("Load"));
+    EXPECT_FALSE(book.bag.Contains("LoadValue"));
+    EXPECT_FALSE(book.bag.Contains("Exit"));
+    EXPECT_FALSE(book.bag.Contains("ExitValue"));
+}
+
+TEST_F(BuildTest, FailedChecksStopBeforeAnythingIsWritten) {
+    const struct Case {
+        const char* what;
+        std::function<void(BuildTest&)> setup;
+        std::string message;
+        platform::MsgIcon icon;
+        std::vector<int> tabs;
+        int focus;
+        std::vector<std::string> labels;
+    } cases[] = {
+        {"empty folder box",
+         [](BuildTest& t) { t.window.path = ""; },
+         kNoFiles,
+         platform::MsgIcon::Information,
+         {0},
+         0,
+         {}},
+        {"empty file list",
+         [](BuildTest& t) { t.window.files.clear(); },
+         kNoFiles,
+         platform::MsgIcon::Information,
+         {},
+         0,
+         {}},
+        {"blank index page",
+         [](BuildTest& t) { t.window.homepage = "   "; },
+         "You need to include the name of your default index page.",
+         platform::MsgIcon::Information,
+         {1},
+         1,
+         {}},
+        {"unknown index page",
+         [](BuildTest& t) {
+             t.window.homepage = "missing.htm";
+             ProjectFolder = "/elsewhere/";
+         },
+         "The index page name you entered was not found.\r\n\r\n/elsewhere/missing.htm",
+         platform::MsgIcon::Critical,
+         {},
+         0,
+         {}},
+        {"index page is a folder",
+         [](BuildTest& t) {
+             fs::create_directory(t.content + "sub.htm");
+             t.window.homepage = "sub.htm";
+         },
+         "The index page name you entered was not found.\r\n\r\n" + std::string(".../content/sub.htm"),
+         platform::MsgIcon::Critical,
+         {},
+         0,
+         {}},
+        {"default template missing",
+         [](BuildTest& t) { fs::remove(t.templates + "default.tpl"); },
+         "There was an error finding the file:\r\n\r\nPlease check that all files are installed correctly.",
+         platform::MsgIcon::Critical,
+         {},
+         0,
+         {"Build Progress 25%"}},
+        {"selected template missing",
+         [](BuildTest& t) { t.window.template_ = "standard.tpl"; },
+         "There was an error finding the file:\r\n\r\nPlease check that all files are installed correctly.",
+         platform::MsgIcon::Critical,
+         {},
+         0,
+         {"Build Progress 25%"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        window.tabsSelected.clear();
+        window.homepageFocus = 0;
+        window.labels.clear();
+        window.bar2Shown = false;
+        desktop.msgBoxes.clear();
+        c.setup(*this);
+        std::string message = c.message;
+        if (const auto at = message.find(".../content/"); at != std::string::npos)
+            message.replace(at, 12, content);
+        EXPECT_FALSE(build().built);
+        ASSERT_EQ(desktop.msgBoxes.size(), 1u);
+        EXPECT_EQ(desktop.msgBoxes[0].text, message);
+        EXPECT_EQ(desktop.msgBoxes[0].icon, c.icon);
+        EXPECT_EQ(desktop.msgBoxes[0].buttons, platform::MsgButtons::Ok);
+        EXPECT_EQ(desktop.msgBoxes[0].title, window.caption);
+        EXPECT_EQ(window.tabsSelected, c.tabs);
+        EXPECT_EQ(window.homepageFocus, c.focus);
+        EXPECT_EQ(window.labels, c.labels);
+        EXPECT_TRUE(window.bar2Shown);
+        EXPECT_TRUE(namesIn(out).empty());
+    }
+}
+
+TEST_F(BuildTest, OutputNames) {
+    const struct {
+        std::string box, boxAfter, file;
+        bool notice;
+    } cases[] = {
+        {"book", "book.exe", "book.exe", false},
+        {"BOOK.EXE", "BOOK.EXE", "BOOK.EXE", false},
+        {"Book.Exe", "Book.Exe", "Book.Exe", false},
+        {"exe", "exe.exe", "exe.exe", false},
+        {".exe", ".exe", ".exe", false},
+        {"my book", "my book.exe", "my book.exe", false},
+        {"", "", "ebook.exe", true},
+        {"   ", "   ", "ebook.exe", true},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.box);
+        window.outfolder = out + std::to_string(++n) + "/";
+        fs::create_directory(window.outfolder);
+        window.outfile = c.box;
+        desktop.msgBoxes.clear();
+        ASSERT_TRUE(build().built);
+        EXPECT_EQ(window.outfile, c.boxAfter);
+        EXPECT_EQ(namesIn(window.outfolder), std::vector<std::string>{c.file});
+        ASSERT_EQ(desktop.msgBoxes.size(), c.notice ? 2u : 1u);
+        if (c.notice) {
+            EXPECT_EQ(
+                desktop.msgBoxes[0].text,
+                "You have not entered in a name for your ebook. A default name will be provided for you.");
+            EXPECT_EQ(desktop.msgBoxes[0].icon, platform::MsgIcon::Information);
+            EXPECT_EQ(desktop.msgBoxes[0].title, window.caption);
+        }
+        EXPECT_NE(desktop.msgBoxes.back().text.find(window.outfolder + c.file + "\r\n"), std::string::npos);
+    }
+}
+
+TEST_F(BuildTest, EmptyOutputFolderBuildsInTheCurrentFolderAndYesStartsIt) {
+    const std::string cwd = base + "/cwd";
+    fs::create_directory(cwd);
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(cwd)));
+    window.outfolder = "";
+    window.outfile = "rel";
+    desktop.msgAnswers = {platform::MsgResult::Yes};
+    const BuildResult result = build();
+    QDir::setCurrent(before);
+    ASSERT_TRUE(result.built);
+    EXPECT_EQ(result.outputPath, "rel.exe");
+    EXPECT_EQ(namesIn(cwd), std::vector<std::string>{"rel.exe"});
+    EXPECT_EQ(desktop.msgBoxes.back().text,
+              "Your ebook has now been compiled to\r\n\r\nrel.exe\r\n\r\nYou want to test it?");
+    ASSERT_EQ(desktop.started.size(), 1u);
+    EXPECT_EQ(desktop.started[0].path, fs::canonical(cwd).string() + "/rel.exe");
+    EXPECT_TRUE(desktop.started[0].arguments.empty());
+    EXPECT_EQ(desktop.started[0].style, platform::WindowStyle::Minimised);
+    EXPECT_EQ(run(shellQuoted(desktop.started[0].path)).first, "tiny program ran\n");
+}
+
+TEST_F(BuildTest, IndexPageIsCheckedAgainstTheFolderNotTheCheckMarks) {
+    window.homepage = "*.htm";
+    for (auto& entry : window.files)
+        entry.checked = entry.name != "index.htm";
+    ASSERT_TRUE(build().built);
+    Ebook book = readEbook(out + "book.exe");
+    EXPECT_EQ(book.content.count("INDEX.HTM"), 0u);
+    EXPECT_EQ(book.content.size(), window.files.size() - 1);
+    EXPECT_EQ(book.info.at(0), expectedInfo("The Title", "An Author"));
+
+    for (auto& entry : window.files)
+        entry.checked = false;
+    ASSERT_TRUE(build().built);
+    book = readEbook(out + "book.exe");
+    EXPECT_TRUE(book.content.empty());
+    EXPECT_EQ(book.info.size(), 1u);
+    EXPECT_EQ(book.bag.size(), 10u);
+}
+
+TEST_F(BuildTest, OddFileNamesAndEmptyFiles) {
+    const std::string longName = std::string(196, 'n') + ".gif";
+    const std::map<std::string, std::string> files = {
+        {"with blanks .htm", "<p>blank</p>"},
+        {"caf\xC3\xA9 \xC3\xBC.gif", "utf-8 name"},
+        {"caf\xE9.htm", "latin-1 name"},
+        {longName, std::string(70000, '\x7F')},
+        {"nothing.gif", ""},
+    };
+    for (const auto& [name, bytes] : files)
+        writeFile(content + name, bytes);
+    relist();
+    ASSERT_TRUE(build().built);
+    const Ebook book = readEbook(out + "book.exe");
+    for (const auto& [name, bytes] : files) {
+        ASSERT_EQ(book.content.count(upper(name)), 1u) << name;
+        EXPECT_EQ(book.content.at(upper(name)), bytes) << name;
+    }
+    // Only ASCII letters are upper-cased: the other bytes of a name stay as they are on disk.
+    EXPECT_EQ(book.content.count("CAF\xC3\xA9 \xC3\xBC.GIF"), 1u);
+    const auto index = platform::ResourceIndex::Load(out + "book.exe");
+    ASSERT_TRUE(index);
+    const auto empty =
+        index->find(platform::ResId::Number(ContentResourceType), platform::ResId::Text("nothing.gif"));
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(empty->size, 0u);
+    EXPECT_EQ(run(shellQuoted(out + "book.exe")).first, "tiny program ran\n");
+}
+
+TEST_F(BuildTest, TemplateThatIsNoProgramGivesCompileError) {
+    const std::string program = readFile(WD_TINY_PROGRAM);
+    for (const std::string& bytes :
+         {"this is not a program\n"s, ""s, program.substr(0, 200), program.substr(0, program.size() / 2)}) {
+        SCOPED_TRACE(bytes.size());
+        writeFile(templates + "default.tpl", bytes);
+        desktop.msgBoxes.clear();
+        EXPECT_FALSE(build().built);
+        ASSERT_EQ(desktop.msgBoxes.size(), 1u);
+        EXPECT_EQ(desktop.msgBoxes[0].text, kCompileError);
+        EXPECT_EQ(desktop.msgBoxes[0].icon, platform::MsgIcon::Critical);
+        EXPECT_EQ(desktop.msgBoxes[0].title, "Compile Error");
+        EXPECT_TRUE(namesIn(out).empty());
+    }
+}
+
+TEST_F(BuildTest, FailuresNameTheCauseAndKeepTheEarlierEbook) {
+    const std::string earlier = "an earlier e-book";
+    writeFile(out + "book.exe", earlier);
+    fs::create_directory(content + "folder.htm");
+    fs::create_directory(out + "taken.exe");
+    const struct {
+        const char* what;
+        std::function<void(BuildTest&)> setup;
+        std::string detail;
+    } cases[] = {
+        {"content file gone",
+         [](BuildTest& t) {
+             t.window.files.push_back({"gone.htm", true});
+         },
+         "The file .../content/gone.htm could not be read: No such file or directory"},
+        {"content entry is a folder",
+         [](BuildTest& t) {
+             t.window.files.push_back({"folder.htm", true});
+         },
+         "The file .../content/folder.htm could not be read: Is a directory"},
+        {"output folder missing", [](BuildTest& t) { t.window.outfolder = t.base + "/nowhere/"; },
+         "The output folder .../nowhere does not exist."},
+        {"output folder is a file", [](BuildTest& t) { t.window.outfolder = t.out + "book.exe/"; },
+         "The output folder .../out/book.exe does not exist."},
+        {"output path is a folder", [](BuildTest& t) { t.window.outfile = "taken.exe"; },
+         "The ebook could not be saved as .../out/taken.exe: Is a directory."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        window.outfolder = out;
+        window.outfile = "book";
+        relist();
+        desktop.msgBoxes.clear();
+        c.setup(*this);
+        std::string detail = c.detail;
+        detail.replace(detail.find("..."), 3, base);
+        EXPECT_FALSE(build().built);
+        ASSERT_EQ(desktop.msgBoxes.size(), 1u);
+        EXPECT_EQ(desktop.msgBoxes[0].text, kCompileError + "\r\n\r\n" + detail);
+        EXPECT_EQ(desktop.msgBoxes[0].icon, platform::MsgIcon::Critical);
+        EXPECT_EQ(desktop.msgBoxes[0].title, "Compile Error");
+        EXPECT_EQ(readFile(out + "book.exe"), earlier);
+        EXPECT_EQ(namesIn(out), (std::vector<std::string>{"book.exe", "taken.exe"}));
+        EXPECT_FALSE(fs::exists(base + "/nowhere"));
+    }
+    // The same build with the folder as it was replaces the earlier e-book.
+    window.outfolder = out;
+    window.outfile = "book";
+    relist();
+    ASSERT_TRUE(build().built);
+    EXPECT_EQ(readEbook(out + "book.exe").content.size(), window.files.size());
+}
+
+TEST_F(BuildTest, OutputKeepsTheTemplatesPermissions) {
+    ::chmod((templates + "default.tpl").c_str(), 0750);
+    ASSERT_TRUE(build().built);
+    struct stat info {};
+    ASSERT_EQ(::stat((out + "book.exe").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0750u);
+}
+
+} // namespace
