@@ -1,0 +1,298 @@
+#include "project_file.h"
+
+#include "ansi_text.h"
+#include "bag_package.h"
+#include "data_protection.h"
+#include "desktop.h"
+#include "dir_listing.h"
+#include "modmain.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <fcntl.h>
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace ProjectFile {
+namespace {
+
+constexpr const char* kCrLf = "\r\n";
+constexpr const char* kFilter = "Pagewright Pro Project (*.pgw)|*.pgw";
+// Our own key for the sealed password, so it is never mistaken for a clear PASSWORD of older files.
+constexpr const char* kSealedPasswordKey = "PASSWORDSEALED";
+constexpr const char* kMissingPassword = "Type In Your Password";
+
+void Message(ProjectWindow& window, const std::string& text, platform::MsgIcon icon, const std::string& title) {
+    platform::desktop().MsgBox(window.DialogOwner(), text, platform::MsgButtons::Ok, icon, title);
+}
+
+bool WriteAll(int fd, const std::string& bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0)
+            return false;
+        done += static_cast<std::size_t>(put);
+    }
+    return true;
+}
+
+std::string FolderOf(const std::string& path) {
+    const auto slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    if (slash == 0)
+        return "/";
+    return path.substr(0, slash);
+}
+
+// The mode a new file of this process gets; an existing project keeps its own.
+mode_t TargetMode(const std::string& nativePath) {
+    struct stat existing {};
+    if (::stat(nativePath.c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
+        return existing.st_mode & 07777;
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+bool Flush(const std::string& nativePath) {
+    const int fd = ::open(nativePath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fsync(fd) == 0;
+    return ::close(fd) == 0 && ok;
+}
+
+std::string TextOr(const SettingsBag& bag, const char* key, const char* missing = "") {
+    return bag.ReadProperty(key, PropertyValue(missing)).asText();
+}
+
+int CheckValue(const SettingsBag& bag, const char* key) {
+    return bag.ReadProperty(key, PropertyValue(std::int16_t{0})).asInt() != 0 ? 1 : 0;
+}
+
+bool OptionValue(const SettingsBag& bag, const char* key) { return bag.ReadProperty(key, false).asBool(); }
+
+std::string StoredPassword(const SettingsBag& bag) {
+    if (bag.Contains(kSealedPasswordKey)) {
+        // Sealed under another user's or machine's key: the author types the password again.
+        const std::optional<std::string> clear = platform::UnprotectData(bag.ReadProperty(kSealedPasswordKey).asText());
+        return clear ? *clear : std::string(kMissingPassword);
+    }
+    return TextOr(bag, "PASSWORD", kMissingPassword);
+}
+
+} // namespace
+
+std::string VersionText(const platform::Version& version) {
+    return std::to_string(version.major) + "." + std::to_string(version.minor) + "." +
+           std::to_string(version.revision);
+}
+
+std::string Banner(const platform::Version& version) {
+    const std::string rule(35, '=');
+    return rule + kCrLf + "    PAGEWRIGHT PRO PROJECT      " + kCrLf + "  Version : " + VersionText(version) + kCrLf +
+           rule + kCrLf + kCrLf + kCrLf;
+}
+
+SettingsBag ProjectBag(const ProjectWindow& window, const platform::Version& version, bool& passwordSealed) {
+    SettingsBag bag;
+    bag.WriteProperty("PATH", window.txtpath());
+    bag.WriteProperty("EBOOKTITLE", window.title());
+    bag.WriteProperty("EBOOKAUTHOR", window.author());
+    bag.WriteProperty("EBOOKID", window.ebookid());
+    bag.WriteProperty("EBOOKCOMMENT", window.comment());
+    bag.WriteProperty("TEXTHOMEPAGE", window.txthomepage());
+    bag.WriteProperty("PASSPROTECT", static_cast<std::int16_t>(window.passprotect() ? 1 : 0));
+    const std::string password = window.password();
+    passwordSealed = true;
+    if (password.empty()) {
+        // Nothing to hide; keeps saving free of the key store when there is no password.
+        bag.WriteProperty("PASSWORD", password);
+    } else if (const std::optional<std::string> sealed = platform::ProtectData(password)) {
+        bag.WriteProperty(kSealedPasswordKey, *sealed);
+    } else {
+        passwordSealed = false;
+    }
+    bag.WriteProperty("NORIGHTCLICK", static_cast<std::int16_t>(window.norightclick()));
+    bag.WriteProperty("ENCRYPTCONTENT", static_cast<std::int16_t>(window.EncryptContent()));
+    bag.WriteProperty("LOADMSGSTATUS", window.onLoad_msg());
+    bag.WriteProperty("LOADMSGTEXT", window.txtLoad_msg());
+    bag.WriteProperty("LOADURLSTATUS", window.onLoad_Url());
+    bag.WriteProperty("LOADURLTEXT", window.txtLoad_Url());
+    bag.WriteProperty("EXITMSGSTATUS", window.OnExit_msg());
+    bag.WriteProperty("EXITMSGTEXT", window.txtExit_Msg());
+    bag.WriteProperty("EXITURLSTATUS", window.onExit_url());
+    bag.WriteProperty("EXITURLTEXT", window.txtExit_Url());
+    bag.WriteProperty("ProjectVer", VersionText(version));
+    bag.WriteProperty("OUTFOLDER", window.txtoutfolder());
+    bag.WriteProperty("OUTFILE", window.txtoutfile());
+    return bag;
+}
+
+WriteResult Write(const ProjectWindow& window, const std::string& path, const platform::Version& version) {
+    const std::string target = platform::ToNativePath(path);
+    std::string temporary = FolderOf(target) + "/.project-save-XXXXXX";
+    const int fd = ::mkstemp(temporary.data());
+    if (fd < 0)
+        return WriteResult::Failed;
+    bool ok = ::fchmod(fd, TargetMode(target)) == 0;
+    ok = WriteAll(fd, Banner(version)) && ok;
+    ok = ::close(fd) == 0 && ok;
+    bool passwordSealed = true;
+    ok = ok && BagPackage::Append(ProjectBag(window, version, passwordSealed), temporary);
+    ok = ok && Flush(temporary);
+    ok = ok && ::rename(temporary.c_str(), target.c_str()) == 0;
+    if (!ok) {
+        ::unlink(temporary.c_str());
+        return WriteResult::Failed;
+    }
+    return passwordSealed ? WriteResult::Saved : WriteResult::SavedWithoutPassword;
+}
+
+void SaveProject(ProjectWindow& window, const platform::Version& version) {
+    platform::CommonDialog& dialog = window.CommonDialog1();
+    dialog.DialogTitle = "Save your project to:";
+    dialog.Filter = kFilter;
+    if (!platform::desktop().ShowSave(window.DialogOwner(), dialog))
+        return;
+    const std::string name = dialog.FileName;
+    if (name.empty())
+        return;
+    if (ModMain::FileHasData(name) &&
+        platform::desktop().MsgBox(window.DialogOwner(),
+                                   "File " + name + " already exist! do you want to overwrite ?",
+                                   platform::MsgButtons::YesNo, platform::MsgIcon::None,
+                                   "Overwrite Confirmation") != platform::MsgResult::Yes)
+        return;
+    switch (Write(window, name, version)) {
+    case WriteResult::Saved:
+        Message(window, "Project saved!", platform::MsgIcon::Information, "Saving Project");
+        break;
+    case WriteResult::SavedWithoutPassword:
+        Message(window,
+                "The password could not be protected on this computer, so the project was saved without it." +
+                    std::string(kCrLf) + "Type the password again after opening the project.",
+                platform::MsgIcon::Exclamation, "Saving Project");
+        break;
+    case WriteResult::Failed:
+        Message(window,
+                "The project could not be saved to " + name + "." + kCrLf +
+                    "Any file that was there before is unchanged.",
+                platform::MsgIcon::Critical, "Saving Project");
+        break;
+    }
+}
+
+void OpenProject(ProjectWindow& window, const platform::Version& version) {
+    platform::CommonDialog& dialog = window.CommonDialog1();
+    dialog.DialogTitle = "Open Your Ebook Project";
+    dialog.Filter = kFilter;
+    if (!platform::desktop().ShowOpen(window.DialogOwner(), dialog))
+        return;
+    const std::string name = dialog.FileName;
+    if (name.empty())
+        return;
+    loadProject(window, name, version);
+    dialog.FileName.clear();
+    dialog.InitDir = window.txtpath();
+}
+
+void loadProject(ProjectWindow& window, const std::string& path, const platform::Version& version) {
+    if (path.empty())
+        return;
+    SettingsBag bag;
+    // A file that cannot be read or holds no package leaves the bag empty: every key gives its default.
+    BagPackage::Open(platform::ToNativePath(path), bag, [&window] { window.DoEvents(); });
+
+    const std::string saved = TextOr(bag, "ProjectVer", "2.4");
+    if (saved != VersionText(version)) {
+        const std::string question = "Your Project File was Build with Quillamore Pagewright Ver." + saved + kCrLf +
+                                     "But your software version is " + std::to_string(version.major) + "." +
+                                     std::to_string(version.minor) + " Build " + std::to_string(version.revision) +
+                                     " It may not compatible with this software version" + kCrLf +
+                                     "Try to open the project?";
+        if (platform::desktop().MsgBox(window.DialogOwner(), question, platform::MsgButtons::YesNo,
+                                       platform::MsgIcon::None, "Wrong Version!") != platform::MsgResult::Yes)
+            return;
+    }
+
+    window.setTxtpath(TextOr(bag, "PATH"));
+    ModMain::ProjectFolder = window.txtpath();
+
+    window.lstFilesClear();
+    // An empty PATH would list the working folder; list nothing instead.
+    if (!window.txtpath().empty()) {
+        for (const std::string& name : platform::ListFiles(window.txtpath())) {
+            window.lstFilesAddUnchecked(name);
+            window.DoEvents();
+        }
+    }
+
+    window.setTitle(TextOr(bag, "EBOOKTITLE", "UNTITLED EBOOK"));
+    window.setAuthor(TextOr(bag, "EBOOKAUTHOR", "UNKNOWN AUTHOR"));
+    window.setEbookid(TextOr(bag, "EBOOKID", "UNKNOWN EBOOK"));
+    window.setComment(TextOr(bag, "EBOOKCOMMENT"));
+    window.setTxthomepage(TextOr(bag, "TEXTHOMEPAGE"));
+    window.setPassprotect(CheckValue(bag, "PASSPROTECT"));
+    window.setPassword(StoredPassword(bag));
+    window.setNorightclick(CheckValue(bag, "NORIGHTCLICK"));
+    window.setEncryptContent(CheckValue(bag, "ENCRYPTCONTENT"));
+    window.putOption(ActionOption::onLoad_msg, OptionValue(bag, "LOADMSGSTATUS"));
+    window.setActionText(ActionText::txtLoad_msg, TextOr(bag, "LOADMSGTEXT"));
+    window.putOption(ActionOption::onLoad_Url, OptionValue(bag, "LOADURLSTATUS"));
+    window.setActionText(ActionText::txtLoad_Url, TextOr(bag, "LOADURLTEXT"));
+    window.putOption(ActionOption::OnExit_msg, OptionValue(bag, "EXITMSGSTATUS"));
+    window.setActionText(ActionText::txtExit_Msg, TextOr(bag, "EXITMSGTEXT"));
+    window.putOption(ActionOption::onExit_url, OptionValue(bag, "EXITURLSTATUS"));
+    window.setActionText(ActionText::txtExit_Url, TextOr(bag, "EXITURLTEXT"));
+    window.setTxtoutfolder(TextOr(bag, "OUTFOLDER"));
+    window.setTxtoutfile(TextOr(bag, "OUTFILE"));
+}
+
+void NewProject(ProjectWindow& window) {
+    window.setTxtpath("");
+    window.setTitle("");
+    window.setAuthor("");
+    window.setEbookid("");
+    window.setComment("");
+    window.setTxthomepage("");
+    window.lstFilesClear();
+    window.setPassprotect(0);
+    window.setNorightclick(0);
+    window.setEncryptContent(0);
+    window.setPassword("Type In your Password");
+    window.setTxtoutfolder("");
+    window.setTxtoutfile("");
+    window.Bar2Hide();
+    for (ActionText box : {ActionText::txtLoad_msg, ActionText::txtLoad_Url, ActionText::txtExit_Msg,
+                           ActionText::txtExit_Url})
+        window.setActionText(box, "");
+    for (ActionOption option : {ActionOption::onLoad_msg, ActionOption::onLoad_Url, ActionOption::OnExit_msg,
+                                ActionOption::onExit_url})
+        window.setOptionValue(option, false);
+}
+
+bool SaveQuestion(ProjectWindow& window, const platform::Version& version) {
+    if (platform::desktop().MsgBox(window.DialogOwner(), "You want to save your project ?",
+                                   platform::MsgButtons::YesNo, platform::MsgIcon::None,
+                                   "Save Project") != platform::MsgResult::Yes)
+        return true;
+    SaveProject(window, version);
+    return false;
+}
+
+} // namespace ProjectFile
+
+namespace ModMain {
+
+bool FileHasData(const std::string& path) {
+    struct stat info {};
+    return ::stat(platform::ToNativePath(path).c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0;
+}
+
+} // namespace ModMain

@@ -1,0 +1,514 @@
+#include "bag_package.h"
+#include "fake_project_window.h"
+#include "modmain.h"
+#include "project_file.h"
+#include "project_test_support.h"
+#include "scripted_desktop.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <ostream>
+#include <sys/resource.h>
+
+using platform::MsgButtons;
+using platform::MsgIcon;
+using platform::MsgResult;
+using projecttest::ReadFile;
+using projecttest::TempFolder;
+using projecttest::WriteFile;
+
+void PrintTo(const ProjectFields& f, std::ostream* os) {
+    *os << "{path=" << f.txtpath << " title=" << f.title << " author=" << f.author << " id=" << f.ebookid
+        << " comment=" << f.comment << " home=" << f.txthomepage << " out=" << f.txtoutfolder << "|"
+        << f.txtoutfile << " pass=" << f.passprotect << "/" << f.password << "/" << f.passwordEnabled
+        << " nrc=" << f.norightclick << " enc=" << f.EncryptContent << " options=";
+    for (int i = 0; i < 4; ++i)
+        *os << f.option[i] << "[" << f.text[i] << "," << f.textEnabled[i] << "] ";
+    *os << "list=";
+    for (const auto& [name, checked] : f.lstFiles)
+        *os << name << (checked ? "(x) " : " ");
+    *os << "bar2=" << f.Bar2Visible << "}";
+}
+
+namespace {
+
+const platform::Version kOwn{2, 5, 3};
+const std::string kCrLf = "\r\n";
+
+enum class Choice { None, Message, Address };
+
+class ProjectFileTest : public ::testing::Test {
+protected:
+    TempFolder tmp;
+    testsupport::ScriptedDesktop desk;
+    std::string content = tmp / "content files/";
+
+    void SetUp() override {
+        std::filesystem::create_directories(content + "sub");
+        for (const char* name : {"index.htm", "b.TXT", "A.css", ".hidden", "sub/inner.htm"})
+            WriteFile(content + name, "x");
+        ModMain::ProjectFolder = "untouched/";
+    }
+
+    // A project as the author leaves it: the options set by their clicks, then their texts typed.
+    FakeProjectWindow Filled(Choice load = Choice::Address, Choice exit = Choice::Message) {
+        FakeProjectWindow w;
+        w.f.txtpath = content;
+        w.f.title = "\x93"
+                    "Caf\xE9 \x80"
+                    "uro\x94";
+        w.f.author = "A. Writer";
+        w.f.ebookid = "Book-77";
+        w.f.comment = "first line\r\nsecond \xA9 line";
+        w.f.txthomepage = "index.htm";
+        w.setPassprotect(1);
+        w.f.password = "s3cret-Pa55";
+        w.f.norightclick = 1;
+        w.f.EncryptContent = 1;
+        w.f.txtoutfolder = tmp / "out/";
+        w.f.txtoutfile = "book.exe";
+        Choose(w, ActionOption::onLoad_msg, load, "Welcome!", "http://example.org/start");
+        Choose(w, ActionOption::OnExit_msg, exit, "Goodbye \xA9", "http://example.org/bye");
+        w.f.lstFiles = {{"A.css", false}, {"b.TXT", false}, {"index.htm", false}};
+        return w;
+    }
+
+    static void Choose(FakeProjectWindow& w, ActionOption message, Choice choice, const std::string& text,
+                       const std::string& address) {
+        if (choice == Choice::None)
+            return;
+        const auto option =
+            choice == Choice::Message ? message : static_cast<ActionOption>(static_cast<int>(message) + 1);
+        w.putOption(option, true);
+        w.setActionText(ProjectWindow::OwnText(option), choice == Choice::Message ? text : address);
+    }
+
+    // A window holding another project, so that nothing read back can come from before.
+    static FakeProjectWindow Other() {
+        FakeProjectWindow w;
+        w.f = {"/elsewhere/",
+               "t",
+               "a",
+               "i",
+               "c",
+               "h.htm",
+               "/o/",
+               "o.exe",
+               1,
+               "pw",
+               true,
+               1,
+               1,
+               {true, false, false, true},
+               {"m", "u", "e", "x"},
+               {false, false, false, false},
+               {{"old.htm", true}, {"A.css", true}},
+               false};
+        return w;
+    }
+
+    void Save(FakeProjectWindow& w, const std::string& path) {
+        desk.fileAnswers.push_back(path);
+        ProjectFile::SaveProject(w, kOwn);
+    }
+
+    void Open(FakeProjectWindow& w, const std::string& path) {
+        desk.fileAnswers.push_back(path);
+        ProjectFile::OpenProject(w, kOwn);
+    }
+
+    static std::string VersionQuestion(const std::string& saved) {
+        return "Your Project File was Build with Quillamore Pagewright Ver." + saved + kCrLf +
+               "But your software version is 2.5 Build 3 It may not compatible with this software version" +
+               kCrLf + "Try to open the project?";
+    }
+
+    static std::string Banner() {
+        const std::string rule(35, '=');
+        return rule + kCrLf + "    PAGEWRIGHT PRO PROJECT      " + kCrLf + "  Version : 2.5.3" + kCrLf +
+               rule + kCrLf + kCrLf + kCrLf;
+    }
+
+    // A project file of the same make with a bag of our choosing.
+    static void WriteProject(const std::string& path, const SettingsBag& bag) {
+        WriteFile(path, Banner());
+        ASSERT_TRUE(BagPackage::Append(bag, path));
+    }
+};
+
+TEST_F(ProjectFileTest, SavedProjectReopensAsSavedForEveryOptionChoice) {
+    for (Choice load : {Choice::None, Choice::Message, Choice::Address}) {
+        for (Choice exit : {Choice::None, Choice::Message, Choice::Address}) {
+            const std::string path =
+                tmp / ("my project " + std::to_string(int(load)) + std::to_string(int(exit)) + ".pgw");
+            SCOPED_TRACE(::testing::Message() << "load " << int(load) << " exit " << int(exit));
+            desk.msgBoxes.clear();
+            FakeProjectWindow saved = Filled(load, exit);
+            Save(saved, path);
+            ASSERT_EQ(desk.msgBoxes.size(), 1u);
+            EXPECT_EQ(desk.msgBoxes[0].text, "Project saved!");
+            EXPECT_EQ(desk.msgBoxes[0].title, "Saving Project");
+            EXPECT_EQ(desk.msgBoxes[0].icon, MsgIcon::Information);
+            EXPECT_EQ(desk.msgBoxes[0].buttons, MsgButtons::Ok);
+
+            FakeProjectWindow opened = Other();
+            for (int round = 0; round < 2; ++round) { // a second open must not double the list
+                Open(opened, path);
+                EXPECT_EQ(opened.f, saved.f);
+            }
+            EXPECT_EQ(desk.msgBoxes.size(), 1u) << "no version question for our own version";
+            EXPECT_EQ(ModMain::ProjectFolder, content);
+        }
+    }
+}
+
+TEST_F(ProjectFileTest, OpenWebsiteOptionReopensSelectedWithMessageBoxEmptyAndDisabled) {
+    FakeProjectWindow saved = Filled(Choice::Address, Choice::None);
+    Save(saved, tmp / "p.pgw");
+    FakeProjectWindow opened = Other();
+    opened.f.textEnabled = {true, false, true, true};
+    Open(opened, tmp / "p.pgw");
+    EXPECT_TRUE(opened.f.option[1]);
+    EXPECT_FALSE(opened.f.option[0]);
+    EXPECT_EQ(opened.f.text[1], "http://example.org/start");
+    EXPECT_TRUE(opened.f.textEnabled[1]);
+    EXPECT_EQ(opened.f.text[0], "");
+    EXPECT_FALSE(opened.f.textEnabled[0]);
+}
+
+TEST_F(ProjectFileTest, ChosenAddressEmptiesAMessageThatTheFileStillHolds) {
+    // Each option goes in before its text, so the click of a later option empties an earlier text.
+    SettingsBag bag;
+    bag.WriteProperty("LOADMSGSTATUS", false);
+    bag.WriteProperty("LOADMSGTEXT", "stale message");
+    bag.WriteProperty("LOADURLSTATUS", true);
+    bag.WriteProperty("LOADURLTEXT", "http://example.org/");
+    bag.WriteProperty("EXITMSGSTATUS", false);
+    bag.WriteProperty("EXITMSGTEXT", "stale goodbye");
+    bag.WriteProperty("EXITURLSTATUS", true);
+    bag.WriteProperty("EXITURLTEXT", "");
+    bag.WriteProperty("ProjectVer", "2.5.3");
+    WriteProject(tmp / "stale.pgw", bag);
+    FakeProjectWindow w;
+    ProjectFile::loadProject(w, tmp / "stale.pgw", kOwn);
+    EXPECT_EQ(w.f.text, (std::array<std::string, 4>{"", "http://example.org/", "", ""}));
+    EXPECT_EQ(w.f.textEnabled, (std::array<bool, 4>{false, true, false, true}));
+    EXPECT_EQ(w.f.option, (std::array<bool, 4>{false, true, false, true}));
+    EXPECT_EQ(w.focus, ActionText::txtExit_Url) << "the last click moves the focus";
+}
+
+TEST_F(ProjectFileTest, DialogsAreSetUpAndOpenLeavesTheContentFolderForTheNextOne) {
+    FakeProjectWindow w = Filled();
+    w.dialog.FileName = "/left/over.htm";
+    w.dialog.FilterIndex = 2;
+    Save(w, tmp / "p.pgw");
+    ASSERT_EQ(desk.dialogs.size(), 1u);
+    EXPECT_TRUE(desk.dialogs[0].save);
+    EXPECT_EQ(desk.dialogs[0].before.DialogTitle, "Save your project to:");
+    EXPECT_EQ(desk.dialogs[0].before.Filter, "Pagewright Pro Project (*.pgw)|*.pgw");
+    EXPECT_EQ(desk.dialogs[0].before.FileName, "/left/over.htm")
+        << "the shared dialog shows what was left in it";
+
+    FakeProjectWindow opened;
+    Open(opened, tmp / "p.pgw");
+    ASSERT_EQ(desk.dialogs.size(), 2u);
+    EXPECT_FALSE(desk.dialogs[1].save);
+    EXPECT_EQ(desk.dialogs[1].before.DialogTitle, "Open Your Ebook Project");
+    EXPECT_EQ(desk.dialogs[1].before.Filter, "Pagewright Pro Project (*.pgw)|*.pgw");
+    EXPECT_EQ(opened.dialog.FileName, "");
+    EXPECT_EQ(opened.dialog.InitDir, content);
+    EXPECT_EQ(opened.yields, 1 + 3) << "once while the file is open, once after each listed name";
+}
+
+TEST_F(ProjectFileTest, FileHoldsTheBannerThenThePackageWithEveryKeyOfItsKind) {
+    FakeProjectWindow w = Filled(Choice::Address, Choice::Message);
+    const std::string path = tmp / "p.pgw";
+    Save(w, path);
+    const std::string bytes = ReadFile(path);
+    const std::string banner = Banner();
+    ASSERT_GT(bytes.size(), banner.size() + 15);
+    EXPECT_EQ(bytes.substr(0, banner.size() - 1), banner.substr(0, banner.size() - 1));
+    EXPECT_EQ(static_cast<unsigned char>(bytes[banner.size() - 1]), 0x11)
+        << "the record replaces the last byte";
+    const std::string trailer = bytes.substr(bytes.size() - 4);
+    EXPECT_EQ(trailer, std::string({static_cast<char>(banner.size()), 0, 0, 0}));
+
+    SettingsBag bag;
+    ASSERT_TRUE(BagPackage::Open(path, bag));
+    using K = PropertyValue::Kind;
+    const std::pair<const char*, PropertyValue> expected[] = {
+        {"PATH", content},
+        {"EBOOKTITLE", w.f.title},
+        {"EBOOKAUTHOR", "A. Writer"},
+        {"EBOOKID", "Book-77"},
+        {"EBOOKCOMMENT", w.f.comment},
+        {"TEXTHOMEPAGE", "index.htm"},
+        {"PASSPROTECT", std::int16_t{1}},
+        {"NORIGHTCLICK", std::int16_t{1}},
+        {"ENCRYPTCONTENT", std::int16_t{1}},
+        {"LOADMSGSTATUS", false},
+        {"LOADMSGTEXT", ""},
+        {"LOADURLSTATUS", true},
+        {"LOADURLTEXT", "http://example.org/start"},
+        {"EXITMSGSTATUS", true},
+        {"EXITMSGTEXT", "Goodbye \xA9"},
+        {"EXITURLSTATUS", false},
+        {"EXITURLTEXT", ""},
+        {"ProjectVer", "2.5.3"},
+        {"OUTFOLDER", w.f.txtoutfolder},
+        {"OUTFILE", "book.exe"},
+    };
+    for (const auto& [key, value] : expected) {
+        EXPECT_EQ(bag.ReadProperty(key), value) << key;
+        EXPECT_NE(bag.ReadProperty(key).kind(), K::Empty) << key;
+    }
+    EXPECT_FALSE(bag.Contains("PASSWORD")) << "never the clear key for a real password";
+    EXPECT_EQ(bag.size(), std::size(expected) + 1) << "the twenty keys and the sealed password";
+}
+
+TEST_F(ProjectFileTest, FilesThatAreNoProjectOfThisVersionAskWithTheirVersion) {
+    // Deterministic bytes to cut and damage: no password to seal.
+    FakeProjectWindow plain = Filled();
+    plain.f.password = "";
+    const std::string good = tmp / "good.pgw";
+    Save(plain, good);
+    const std::string goodBytes = ReadFile(good);
+    const std::size_t recordAt = Banner().size() - 1;
+
+    SettingsBag withoutVersion;
+    withoutVersion.WriteProperty("PATH", content);
+    withoutVersion.WriteProperty("EBOOKTITLE", "Kept Title");
+    SettingsBag olderVersion = withoutVersion;
+    olderVersion.WriteProperty("ProjectVer", "2.5.3 ");
+
+    struct Case {
+        const char* name;
+        std::string saved; // the version the question names
+        std::string title; // the title after Yes
+        bool listsContent; // whether PATH survived
+    };
+    const Case cases[] = {
+        {"no-version.pgw", "2.4", "Kept Title", true},
+        {"other-version.pgw", "2.5.3 ", "Kept Title", true},
+        {"no-project.pgw", "2.4", "UNTITLED EBOOK", false},
+        {"truncated.pgw", "2.4", "UNTITLED EBOOK", false},
+        {"damaged.pgw", "2.4", "UNTITLED EBOOK", false},
+        {"missing.pgw", "2.4", "UNTITLED EBOOK", false},
+        {"empty.pgw", "2.4", "UNTITLED EBOOK", false},
+    };
+    WriteProject(tmp / "no-version.pgw", withoutVersion);
+    WriteProject(tmp / "other-version.pgw", olderVersion);
+    WriteFile(tmp / "no-project.pgw", "just some text, no package here\r\n");
+    WriteFile(tmp / "truncated.pgw", goodBytes.substr(0, goodBytes.size() / 2));
+    std::string damaged = goodBytes;
+    damaged[recordAt] = '\x12';
+    WriteFile(tmp / "damaged.pgw", damaged);
+    WriteFile(tmp / "empty.pgw", "");
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (MsgResult answer : {MsgResult::No, MsgResult::Yes}) {
+            desk.msgBoxes.clear();
+            desk.msgAnswers = {answer};
+            ModMain::ProjectFolder = "untouched/";
+            FakeProjectWindow w = Other();
+            const ProjectFields before = w.f;
+            ProjectFile::loadProject(w, tmp / c.name, kOwn);
+            ASSERT_EQ(desk.msgBoxes.size(), 1u);
+            EXPECT_EQ(desk.msgBoxes[0].text, VersionQuestion(c.saved));
+            EXPECT_EQ(desk.msgBoxes[0].title, "Wrong Version!");
+            EXPECT_EQ(desk.msgBoxes[0].buttons, MsgButtons::YesNo);
+            EXPECT_EQ(desk.msgBoxes[0].icon, MsgIcon::None);
+            if (answer == MsgResult::No) {
+                EXPECT_EQ(w.f, before);
+                EXPECT_EQ(ModMain::ProjectFolder, "untouched/");
+                continue;
+            }
+            ProjectFields expected = before;
+            expected.txtpath = c.listsContent ? content : "";
+            expected.title = c.title;
+            expected.author = "UNKNOWN AUTHOR";
+            expected.ebookid = "UNKNOWN EBOOK";
+            expected.comment = expected.txthomepage = expected.txtoutfolder = expected.txtoutfile = "";
+            expected.passprotect = 0;
+            expected.passwordEnabled = false;
+            expected.password = "Type In Your Password";
+            expected.norightclick = expected.EncryptContent = 0;
+            expected.option = {false, false, false, false};
+            expected.text = {"", "", "", ""};
+            expected.lstFiles.clear();
+            if (c.listsContent)
+                expected.lstFiles = {{"A.css", false}, {"b.TXT", false}, {"index.htm", false}};
+            EXPECT_EQ(w.f, expected);
+            EXPECT_EQ(ModMain::ProjectFolder, expected.txtpath);
+        }
+    }
+}
+
+TEST_F(ProjectFileTest, EmptyPathDoesNothingAndAsksNothing) {
+    FakeProjectWindow w = Other();
+    const ProjectFields before = w.f;
+    ProjectFile::loadProject(w, "", kOwn);
+    EXPECT_EQ(w.f, before);
+    EXPECT_TRUE(desk.msgBoxes.empty());
+    EXPECT_EQ(ModMain::ProjectFolder, "untouched/");
+}
+
+TEST_F(ProjectFileTest, PathWithoutFinalSlashListsNothing) {
+    FakeProjectWindow w = Filled();
+    w.f.txtpath.pop_back();
+    Save(w, tmp / "p.pgw");
+    FakeProjectWindow opened = Other();
+    Open(opened, tmp / "p.pgw");
+    EXPECT_EQ(opened.f.txtpath, w.f.txtpath);
+    EXPECT_TRUE(opened.f.lstFiles.empty());
+}
+
+TEST_F(ProjectFileTest, OverwriteAsksOnlyForAFileWithData) {
+    FakeProjectWindow w = Filled();
+    const std::string full = tmp / "full.pgw";
+    const std::string precious("precious bytes\r\n\0\xff", 18);
+    WriteFile(full, precious);
+
+    desk.msgAnswers = {MsgResult::No};
+    Save(w, full);
+    ASSERT_EQ(desk.msgBoxes.size(), 1u);
+    EXPECT_EQ(desk.msgBoxes[0].text, "File " + full + " already exist! do you want to overwrite ?");
+    EXPECT_EQ(desk.msgBoxes[0].title, "Overwrite Confirmation");
+    EXPECT_EQ(desk.msgBoxes[0].buttons, MsgButtons::YesNo);
+    EXPECT_EQ(desk.msgBoxes[0].icon, MsgIcon::None);
+    EXPECT_EQ(ReadFile(full), precious);
+
+    desk.msgAnswers = {MsgResult::Yes};
+    Save(w, full);
+    ASSERT_EQ(desk.msgBoxes.size(), 3u);
+    EXPECT_EQ(desk.msgBoxes[2].text, "Project saved!");
+    SettingsBag bag;
+    EXPECT_TRUE(BagPackage::Open(full, bag));
+
+    const std::string empty = tmp / "empty.pgw";
+    WriteFile(empty, "");
+    Save(w, empty);
+    ASSERT_EQ(desk.msgBoxes.size(), 4u) << "no question for an empty file";
+    EXPECT_EQ(desk.msgBoxes[3].text, "Project saved!");
+    EXPECT_TRUE(BagPackage::Open(empty, bag));
+}
+
+TEST_F(ProjectFileTest, CancelledOrEmptyDialogWritesNothing) {
+    FakeProjectWindow w = Filled();
+    desk.fileAnswers = {std::nullopt, std::string()};
+    ProjectFile::SaveProject(w, kOwn);
+    ProjectFile::SaveProject(w, kOwn);
+    desk.fileAnswers = {std::nullopt, std::string()};
+    const ProjectFields before = w.f;
+    ProjectFile::OpenProject(w, kOwn);
+    ProjectFile::OpenProject(w, kOwn);
+    EXPECT_TRUE(desk.msgBoxes.empty());
+    EXPECT_EQ(w.f, before);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(tmp.path()), {}), 1)
+        << "only the content folder";
+}
+
+TEST_F(ProjectFileTest, FailedSaveSaysSoAndLeavesTheOldProjectAsItWas) {
+    const std::string path = tmp / "p.pgw";
+    FakeProjectWindow w = Filled();
+    Save(w, path);
+    const std::string before = ReadFile(path);
+    w.f.title = "A much longer title that the new file would hold";
+
+    // The file size limit makes the write fail part-way, as a full disk would.
+    struct rlimit old {};
+    ::getrlimit(RLIMIT_FSIZE, &old);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = Banner().size() + 20;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    desk.msgAnswers = {MsgResult::Yes};
+    Save(w, path);
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+
+    ASSERT_EQ(desk.msgBoxes.size(), 3u);
+    EXPECT_EQ(desk.msgBoxes[1].title, "Overwrite Confirmation");
+    EXPECT_EQ(desk.msgBoxes[2].text, "The project could not be saved to " + path + "." + kCrLf +
+                                         "Any file that was there before is unchanged.");
+    EXPECT_EQ(desk.msgBoxes[2].icon, MsgIcon::Critical);
+    EXPECT_EQ(desk.msgBoxes[2].title, "Saving Project");
+    EXPECT_EQ(ReadFile(path), before);
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(tmp.path()))
+        left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"content files", "p.pgw"}))
+        << "no half-written file left behind";
+}
+
+TEST_F(ProjectFileTest, SaveIntoAMissingFolderSaysItFailed) {
+    FakeProjectWindow w = Filled();
+    Save(w, tmp / "no such folder/p.pgw");
+    ASSERT_EQ(desk.msgBoxes.size(), 1u);
+    EXPECT_EQ(desk.msgBoxes[0].icon, MsgIcon::Critical);
+    EXPECT_FALSE(std::filesystem::exists(tmp / "no such folder"));
+}
+
+TEST_F(ProjectFileTest, NewProjectEmptiesTheProjectTwiceAlike) {
+    FakeProjectWindow w = Filled(Choice::Address, Choice::Message);
+    w.f.Bar2Visible = true;
+    w.f.lstFiles[1].second = true;
+    const auto enabledBefore = w.f.textEnabled;
+    ProjectFile::NewProject(w);
+    const ProjectFields first = w.f;
+    ProjectFields expected;
+    expected.password = "Type In your Password";
+    expected.passwordEnabled = false;
+    expected.textEnabled = enabledBefore; // no click action runs
+    EXPECT_EQ(first, expected);
+    ProjectFile::NewProject(w);
+    EXPECT_EQ(w.f, first);
+    EXPECT_EQ(ModMain::ProjectFolder, "untouched/");
+    EXPECT_TRUE(desk.msgBoxes.empty());
+    EXPECT_TRUE(desk.dialogs.empty());
+}
+
+TEST_F(ProjectFileTest, SaveQuestionYesSavesNoEndsAtOnce) {
+    FakeProjectWindow w = Filled();
+    const std::string path = tmp / "answer.pgw";
+
+    desk.msgAnswers = {MsgResult::Yes};
+    desk.fileAnswers = {std::nullopt};
+    EXPECT_FALSE(ProjectFile::SaveQuestion(w, kOwn));
+    ASSERT_EQ(desk.msgBoxes.size(), 1u);
+    EXPECT_EQ(desk.msgBoxes[0].text, "You want to save your project ?");
+    EXPECT_EQ(desk.msgBoxes[0].title, "Save Project");
+    EXPECT_EQ(desk.msgBoxes[0].buttons, MsgButtons::YesNo);
+    EXPECT_EQ(desk.msgBoxes[0].icon, MsgIcon::None);
+    EXPECT_EQ(desk.dialogs.size(), 1u);
+    EXPECT_FALSE(std::filesystem::exists(path));
+
+    desk.msgAnswers = {MsgResult::Yes};
+    desk.fileAnswers = {path};
+    EXPECT_FALSE(ProjectFile::SaveQuestion(w, kOwn));
+    EXPECT_TRUE(ModMain::FileHasData(path));
+
+    desk.msgAnswers = {MsgResult::No};
+    desk.msgBoxes.clear();
+    desk.dialogs.clear();
+    EXPECT_TRUE(ProjectFile::SaveQuestion(w, kOwn));
+    EXPECT_EQ(desk.msgBoxes.size(), 1u);
+    EXPECT_TRUE(desk.dialogs.empty());
+}
+
+TEST_F(ProjectFileTest, FileHasDataOnlyForAnExistingFileWithBytes) {
+    WriteFile(tmp / "empty", "");
+    WriteFile(tmp / "one", "1");
+    const std::pair<std::string, bool> cases[] = {
+        {tmp / "one", true},          {tmp / "empty", false}, {tmp / "missing", false},
+        {tmp / "missing/one", false}, {content, false},       {"", false},
+    };
+    for (const auto& [path, expected] : cases)
+        EXPECT_EQ(ModMain::FileHasData(path), expected) << path;
+}
+
+} // namespace
