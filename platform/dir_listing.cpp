@@ -76,7 +76,7 @@ std::vector<std::string> ListFiles(const std::string& searchPath) {
         pattern = searchPath.substr(slash + 1);
     }
     if (pattern.empty()) {
-        pattern = "*";
+        pattern.push_back('*'); // the folder's files
     }
     DIR* dir = ::opendir(folder.c_str());
     if (dir == nullptr) {
