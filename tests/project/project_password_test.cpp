@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <spawn.h>
+#include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -22,22 +23,24 @@ namespace {
 
 const platform::Version kOwn{2, 5, 3};
 const std::string kMissing = "Type In Your Password";
+const std::string kUnsealable = "no key store for me";
 
 std::string Banner() {
     const std::string rule(35, '=');
     return rule + "\r\n    PAGEWRIGHT PRO PROJECT      \r\n  Version : 2.5.3\r\n" + rule + "\r\n\r\n\r\n";
 }
 
-struct Opened {
-    std::string password;
-    int messages = -1;
+struct ChildResult {
+    std::string password;              // the password box after opening
+    std::vector<std::string> messages; // texts of the message boxes shown
+    bool ran = false;
 };
 
-// Opens the project in a fresh process whose per-user key store is `keyHome`, so nothing the
-// key store keeps in memory here can help.
-Opened OpenInOtherProcess(const std::string& project, const std::string& keyHome) {
+// Runs one of the child tests below in a fresh process whose per-user key store is `keyHome`, so
+// nothing the key store keeps in memory here can help or hinder.
+ChildResult RunChild(const char* test, const std::string& project, const std::string& keyHome) {
     TempFolder scratch;
-    const std::string out = scratch / "opened";
+    const std::string out = scratch / "result";
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e)
         env.emplace_back(*e);
@@ -49,7 +52,7 @@ Opened OpenInOtherProcess(const std::string& project, const std::string& keyHome
         envp.push_back(e.data());
     envp.push_back(nullptr);
     std::string self = "/proc/self/exe";
-    std::string filter = "--gtest_filter=ProjectPasswordChild.Open";
+    std::string filter = std::string("--gtest_filter=ProjectPasswordChild.") + test;
     char* argv[] = {self.data(), filter.data(), nullptr};
     pid_t pid = 0;
     if (::posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, argv, envp.data()) != 0)
@@ -58,23 +61,56 @@ Opened OpenInOtherProcess(const std::string& project, const std::string& keyHome
     ::waitpid(pid, &status, 0);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return {};
-    const std::string text = ReadFile(out);
-    const auto newline = text.rfind('\n');
-    if (newline == std::string::npos)
+    // One line for the password, then one per message (none of them holds a line feed).
+    ChildResult result;
+    std::istringstream lines(ReadFile(out));
+    if (!std::getline(lines, result.password))
         return {};
-    return {text.substr(0, newline), std::atoi(text.c_str() + newline + 1)};
+    for (std::string line; std::getline(lines, line);)
+        result.messages.push_back(line);
+    result.ran = true;
+    return result;
 }
 
-// Runs only inside OpenInOtherProcess.
-TEST(ProjectPasswordChild, Open) {
+struct ChildArguments {
     const char* project = std::getenv("WD_CHILD_PROJECT");
     const char* out = std::getenv("WD_CHILD_OUT");
-    if (!project || !out)
+    bool given() const { return project && out; }
+};
+
+void Report(const char* out, const std::string& password, const testsupport::ScriptedDesktop& desk) {
+    std::string text = password + "\n";
+    for (const auto& box : desk.msgBoxes) {
+        std::string line = box.text;
+        for (char& c : line)
+            c = (c == '\r' || c == '\n') ? ' ' : c;
+        text += line + "\n";
+    }
+    WriteFile(out, text);
+}
+
+// These run only inside RunChild.
+TEST(ProjectPasswordChild, Open) {
+    const ChildArguments args;
+    if (!args.given())
         GTEST_SKIP() << "started by the password tests only";
     testsupport::ScriptedDesktop desk;
     FakeProjectWindow w;
-    ProjectFile::loadProject(w, project, kOwn);
-    WriteFile(out, w.f.password + "\n" + std::to_string(desk.msgBoxes.size()));
+    ProjectFile::loadProject(w, args.project, kOwn);
+    Report(args.out, w.f.password, desk);
+}
+
+TEST(ProjectPasswordChild, Save) {
+    const ChildArguments args;
+    if (!args.given())
+        GTEST_SKIP() << "started by the password tests only";
+    testsupport::ScriptedDesktop desk;
+    FakeProjectWindow w;
+    w.setPassprotect(1);
+    w.f.password = kUnsealable;
+    desk.fileAnswers.push_back(std::string(args.project));
+    ProjectFile::SaveProject(w, kOwn);
+    Report(args.out, w.f.password, desk);
 }
 
 class ProjectPasswordTest : public ::testing::Test {
@@ -112,14 +148,36 @@ TEST_F(ProjectPasswordTest, SavedPasswordIsNowhereInClearAndOpensOnlyForTheSameU
     EXPECT_EQ(here.f.password, password);
     EXPECT_TRUE(here.f.passwordEnabled);
 
-    const Opened sameUser = OpenInOtherProcess(path, projecttest::KeyHome());
+    const ChildResult sameUser = RunChild("Open", path, projecttest::KeyHome());
+    ASSERT_TRUE(sameUser.ran);
     EXPECT_EQ(sameUser.password, password);
-    EXPECT_EQ(sameUser.messages, 0);
+    EXPECT_TRUE(sameUser.messages.empty());
 
     TempFolder otherUser;
-    const Opened other = OpenInOtherProcess(path, otherUser.path());
+    const ChildResult other = RunChild("Open", path, otherUser.path());
+    ASSERT_TRUE(other.ran);
     EXPECT_EQ(other.password, kMissing);
-    EXPECT_EQ(other.messages, 0) << "the reader asks nothing besides the version question";
+    EXPECT_TRUE(other.messages.empty()) << "the reader asks nothing besides the version question";
+}
+
+TEST_F(ProjectPasswordTest, WithoutAKeyStoreTheProjectIsSavedWithoutThePasswordAndSaysSo) {
+    // A key folder that cannot be made: its parent is a plain file.
+    const std::string blocked = tmp / "not a folder";
+    WriteFile(blocked, "x");
+    const std::string path = tmp / "unsealed.pgw";
+    const ChildResult saved = RunChild("Save", path, blocked);
+    ASSERT_TRUE(saved.ran);
+    ASSERT_EQ(saved.messages.size(), 1u);
+    EXPECT_EQ(saved.messages[0],
+              "The password could not be protected on this computer, so the project was saved "
+              "without it.  Type the password again after opening the project.");
+    const std::string bytes = ReadFile(path);
+    EXPECT_EQ(bytes.find(kUnsealable), std::string::npos);
+    SettingsBag bag;
+    ASSERT_TRUE(BagPackage::Open(path, bag));
+    EXPECT_FALSE(bag.Contains("PASSWORD"));
+    EXPECT_FALSE(bag.Contains("PASSWORDSEALED"));
+    EXPECT_EQ(bag.ReadProperty("PASSPROTECT"), PropertyValue(std::int16_t{1}));
 }
 
 TEST_F(ProjectPasswordTest, EachSaveSealsAfresh) {
