@@ -65,14 +65,13 @@ std::string ToAnsi(const QString& text) {
     return bytes;
 }
 
-std::string ToNativePath(std::string_view ansiPath) {
-    const QByteArray native = QFile::encodeName(FromAnsi(ansiPath));
-    return std::string(native.constData(), static_cast<std::size_t>(native.size()));
+QString FromPath(std::string_view pathBytes) {
+    return QFile::decodeName(QByteArray(pathBytes.data(), static_cast<qsizetype>(pathBytes.size())));
 }
 
-std::string FromNativePath(std::string_view nativePath) {
-    return ToAnsi(
-        QFile::decodeName(QByteArray(nativePath.data(), static_cast<qsizetype>(nativePath.size()))));
+std::string ToPath(const QString& path) {
+    const QByteArray bytes = QFile::encodeName(path);
+    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
 
 } // namespace platform

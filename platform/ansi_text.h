@@ -11,9 +11,10 @@ namespace platform {
 QString FromAnsi(std::string_view bytes);
 std::string ToAnsi(const QString& text);
 
-// A path held as Windows-1252 text, as the file system names it (UTF-8 bytes here), and back.
-// Plain ASCII paths are the same bytes in both forms.
-std::string ToNativePath(std::string_view ansiPath);
-std::string FromNativePath(std::string_view nativePath);
+// Paths and file names are the one exception to Windows-1252: the core code keeps them as the file
+// system's own bytes, so every name the folder holds opens again and matches the links in its pages.
+// These convert them at the window boundary.
+QString FromPath(std::string_view pathBytes);
+std::string ToPath(const QString& path);
 
 } // namespace platform

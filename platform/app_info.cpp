@@ -42,11 +42,11 @@ Version ParseVersion(std::string_view text) {
 }
 
 std::string ProgramFolder() {
-    return FolderWithoutTrailingSlash(ToAnsi(QCoreApplication::applicationDirPath()));
+    return FolderWithoutTrailingSlash(ToPath(QCoreApplication::applicationDirPath()));
 }
 
 std::string ProgramName() {
-    return NameWithoutExtension(ToAnsi(QFileInfo(QCoreApplication::applicationFilePath()).fileName()));
+    return NameWithoutExtension(ToPath(QFileInfo(QCoreApplication::applicationFilePath()).fileName()));
 }
 
 Version ProgramVersion() {

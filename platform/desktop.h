@@ -1,7 +1,7 @@
 #pragma once
 // The desktop services the programs call: message boxes, folder browser, file dialogs, starting a
 // program and opening an address. One implementation talks to Qt; tests install a scripted double.
-// Every text is Windows-1252 bytes.
+// Every text is Windows-1252 bytes, except paths, which are the file system's bytes (ansi_text.h).
 #include <string>
 #include <vector>
 

@@ -80,7 +80,7 @@ public:
             QFileDialog::getExistingDirectory(owner, FromAnsi(prompt), QString(), QFileDialog::ShowDirsOnly);
         if (folder.isEmpty())
             return {};
-        return ToAnsi(detail::TrimFolder(folder));
+        return ToPath(detail::TrimFolder(folder));
     }
 
     bool ShowOpen(QWidget* owner, CommonDialog& dialog) override { return pickFile(owner, dialog, false); }
@@ -92,8 +92,8 @@ public:
                       WindowStyle /*style*/) override {
         QStringList list;
         for (const auto& argument : arguments)
-            list << FromAnsi(argument);
-        return QProcess::startDetached(FromAnsi(path), list);
+            list << FromPath(argument);
+        return QProcess::startDetached(FromPath(path), list);
     }
 
     bool OpenAddress(const std::string& address) override {
@@ -117,7 +117,7 @@ private:
                 dialog.FilterIndex >= 1 && dialog.FilterIndex <= filters.size() ? dialog.FilterIndex : 1;
             chooser.selectNameFilter(filters[index - 1]);
         }
-        const auto start = detail::StartingPlaceOf(FromAnsi(dialog.FileName), FromAnsi(dialog.InitDir));
+        const auto start = detail::StartingPlaceOf(FromPath(dialog.FileName), FromPath(dialog.InitDir));
         if (!start.folder.isEmpty())
             chooser.setDirectory(start.folder);
         if (!start.file.isEmpty())
@@ -127,7 +127,7 @@ private:
         const QStringList chosen = chooser.selectedFiles();
         if (chosen.isEmpty() || chosen.front().isEmpty())
             return false;
-        dialog.FileName = ToAnsi(chosen.front());
+        dialog.FileName = ToPath(chosen.front());
         if (const int index = detail::FilterIndexOf(filters, chooser.selectedNameFilter()); index > 0)
             dialog.FilterIndex = index;
         return true;

@@ -80,9 +80,10 @@ TEST(AnsiText, EuroSignAndTheNullByte) {
 }
 
 TEST(AnsiText, PathsConvertToTheFileSystemsBytes) {
-    EXPECT_EQ(platform::ToNativePath("/tmp/caf\xE9/\x80.htm"), "/tmp/caf\xC3\xA9/\xE2\x82\xAC.htm");
-    EXPECT_EQ(platform::FromNativePath("/tmp/caf\xC3\xA9/\xE2\x82\xAC.htm"), "/tmp/caf\xE9/\x80.htm");
-    EXPECT_EQ(platform::ToNativePath("/plain/ascii"), "/plain/ascii");
+    EXPECT_EQ(platform::ToPath(QString::fromUtf8("/tmp/caf\xC3\xA9/\xE2\x82\xAC.htm")),
+              "/tmp/caf\xC3\xA9/\xE2\x82\xAC.htm");
+    EXPECT_EQ(platform::FromPath("/tmp/caf\xC3\xA9.htm"), QString::fromUtf8("/tmp/caf\xC3\xA9.htm"));
+    EXPECT_EQ(platform::ToPath(platform::FromPath("/plain/ascii")), "/plain/ascii");
 }
 
 } // namespace

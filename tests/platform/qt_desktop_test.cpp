@@ -89,7 +89,7 @@ TEST_F(QtDesktop, OpenDialogStartsWhereTheLastUseLeftIt) {
     dialog.DialogTitle = "Choose \x80";
     dialog.Filter = "Htm File (*.htm)|*.htm|Html File (*.html)|*.html|All Files (*.*)|*.*";
     dialog.FilterIndex = 2;
-    dialog.InitDir = platform::ToAnsi(folder.path() + "/sub");
+    dialog.InitDir = platform::ToPath(folder.path() + "/sub");
     QString title, startFolder, startFilter;
     QStringList filters;
     whenModal([&](QWidget* modal) {
@@ -107,7 +107,7 @@ TEST_F(QtDesktop, OpenDialogStartsWhereTheLastUseLeftIt) {
     EXPECT_EQ(filters, QStringList({"Htm File (*.htm)", "Html File (*.html)", "All Files (*)"}));
     EXPECT_EQ(startFilter, "Html File (*.html)");
     EXPECT_EQ(startFolder, folder.path() + "/sub");
-    EXPECT_EQ(dialog.FileName, platform::ToAnsi(chosen));
+    EXPECT_EQ(dialog.FileName, platform::ToPath(chosen));
     EXPECT_EQ(dialog.FilterIndex, 2);
 
     // Cancelled: the dialog keeps what it held, and the next use starts at that file's folder.
@@ -118,7 +118,7 @@ TEST_F(QtDesktop, OpenDialogStartsWhereTheLastUseLeftIt) {
     });
     EXPECT_FALSE(platform::desktop().ShowOpen(nullptr, dialog));
     EXPECT_EQ(startFolder, folder.path() + "/sub");
-    EXPECT_EQ(dialog.FileName, platform::ToAnsi(chosen));
+    EXPECT_EQ(dialog.FileName, platform::ToPath(chosen));
 }
 
 TEST_F(QtDesktop, SaveDialogAsksNoOverwriteQuestionOfItsOwn) {
@@ -132,7 +132,7 @@ TEST_F(QtDesktop, SaveDialogAsksNoOverwriteQuestionOfItsOwn) {
 
     platform::CommonDialog dialog;
     dialog.Filter = "Pagewright Pro Project (*.pgw)|*.pgw";
-    dialog.FileName = platform::ToAnsi(existing);
+    dialog.FileName = platform::ToPath(existing);
     bool overwriteOption = true;
     whenModal([&](QWidget* modal) {
         auto* chooser = qobject_cast<QFileDialog*>(modal);
@@ -142,7 +142,7 @@ TEST_F(QtDesktop, SaveDialogAsksNoOverwriteQuestionOfItsOwn) {
     });
     ASSERT_TRUE(platform::desktop().ShowSave(nullptr, dialog));
     EXPECT_FALSE(overwriteOption);
-    EXPECT_EQ(dialog.FileName, platform::ToAnsi(existing));
+    EXPECT_EQ(dialog.FileName, platform::ToPath(existing));
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
@@ -157,7 +157,7 @@ TEST_F(QtDesktop, BrowseFolderGivesThePathWithoutTrailingSlash) {
         static_cast<QDialog*>(chooser)->accept();
     });
     EXPECT_EQ(platform::desktop().BrowseFolder(nullptr, "Choose the folder"),
-              platform::ToAnsi(folder.path()));
+              platform::ToPath(folder.path()));
     whenModal([](QWidget* modal) { qobject_cast<QDialog*>(modal)->reject(); });
     EXPECT_EQ(platform::desktop().BrowseFolder(nullptr, "Choose the folder"), "");
 }
@@ -166,13 +166,13 @@ TEST_F(QtDesktop, StartProgramPassesArgumentsWithoutAShell) {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     // touch receives one argument: a shell would have made "one" and run "two".
-    const std::string marker = platform::ToAnsi(folder.path()) + "/one two;three \xE9";
+    const std::string marker = platform::ToPath(folder.path()) + "/one two;three \xC3\xA9";
     ASSERT_TRUE(platform::desktop().StartProgram("/usr/bin/touch", {marker}, platform::WindowStyle::Normal));
-    for (int i = 0; i < 500 && !QFile::exists(platform::FromAnsi(marker)); ++i)
+    for (int i = 0; i < 500 && !QFile::exists(platform::FromPath(marker)); ++i)
         QThread::msleep(10);
-    EXPECT_TRUE(QFile::exists(platform::FromAnsi(marker)));
+    EXPECT_TRUE(QFile::exists(platform::FromPath(marker)));
     EXPECT_FALSE(QFile::exists(folder.path() + "/one"));
-    EXPECT_FALSE(platform::desktop().StartProgram(platform::ToAnsi(folder.path()) + "/missing", {},
+    EXPECT_FALSE(platform::desktop().StartProgram(platform::ToPath(folder.path()) + "/missing", {},
                                                   platform::WindowStyle::Normal));
 }
 

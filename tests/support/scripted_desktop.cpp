@@ -71,8 +71,8 @@ bool ScriptedDesktop::StartProgram(const std::string& path, const std::vector<st
     if (reallyStart) {
         QStringList args;
         for (const auto& a : arguments)
-            args << platform::FromAnsi(a);
-        return QProcess::startDetached(platform::FromAnsi(path), args);
+            args << platform::FromPath(a);
+        return QProcess::startDetached(platform::FromPath(path), args);
     }
     return startSucceeds;
 }
