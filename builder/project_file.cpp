@@ -1,6 +1,5 @@
 #include "project_file.h"
 
-#include "ansi_text.h"
 #include "bag_package.h"
 #include "data_protection.h"
 #include "desktop.h"
@@ -23,7 +22,8 @@ constexpr const char* kFilter = "Pagewright Pro Project (*.pgw)|*.pgw";
 constexpr const char* kSealedPasswordKey = "PASSWORDSEALED";
 constexpr const char* kMissingPassword = "Type In Your Password";
 
-void Message(ProjectWindow& window, const std::string& text, platform::MsgIcon icon, const std::string& title) {
+void Message(ProjectWindow& window, const std::string& text, platform::MsgIcon icon,
+             const std::string& title) {
     platform::desktop().MsgBox(window.DialogOwner(), text, platform::MsgButtons::Ok, icon, title);
 }
 
@@ -50,17 +50,17 @@ std::string FolderOf(const std::string& path) {
 }
 
 // The mode a new file of this process gets; an existing project keeps its own.
-mode_t TargetMode(const std::string& nativePath) {
+mode_t TargetMode(const std::string& path) {
     struct stat existing {};
-    if (::stat(nativePath.c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
+    if (::stat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
         return existing.st_mode & 07777;
     const mode_t mask = ::umask(0);
     ::umask(mask);
     return 0666 & ~mask;
 }
 
-bool Flush(const std::string& nativePath) {
-    const int fd = ::open(nativePath.c_str(), O_RDONLY | O_CLOEXEC);
+bool Flush(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return false;
     const bool ok = ::fsync(fd) == 0;
@@ -75,12 +75,15 @@ int CheckValue(const SettingsBag& bag, const char* key) {
     return bag.ReadProperty(key, PropertyValue(std::int16_t{0})).asInt() != 0 ? 1 : 0;
 }
 
-bool OptionValue(const SettingsBag& bag, const char* key) { return bag.ReadProperty(key, false).asBool(); }
+bool OptionValue(const SettingsBag& bag, const char* key) {
+    return bag.ReadProperty(key, false).asBool();
+}
 
 std::string StoredPassword(const SettingsBag& bag) {
     if (bag.Contains(kSealedPasswordKey)) {
         // Sealed under another user's or machine's key: the author types the password again.
-        const std::optional<std::string> clear = platform::UnprotectData(bag.ReadProperty(kSealedPasswordKey).asText());
+        const std::optional<std::string> clear =
+            platform::UnprotectData(bag.ReadProperty(kSealedPasswordKey).asText());
         return clear ? *clear : std::string(kMissingPassword);
     }
     return TextOr(bag, "PASSWORD", kMissingPassword);
@@ -95,8 +98,8 @@ std::string VersionText(const platform::Version& version) {
 
 std::string Banner(const platform::Version& version) {
     const std::string rule(35, '=');
-    return rule + kCrLf + "    PAGEWRIGHT PRO PROJECT      " + kCrLf + "  Version : " + VersionText(version) + kCrLf +
-           rule + kCrLf + kCrLf + kCrLf;
+    return rule + kCrLf + "    PAGEWRIGHT PRO PROJECT      " + kCrLf + "  Version : " + VersionText(version) +
+           kCrLf + rule + kCrLf + kCrLf + kCrLf;
 }
 
 SettingsBag ProjectBag(const ProjectWindow& window, const platform::Version& version, bool& passwordSealed) {
@@ -135,18 +138,17 @@ SettingsBag ProjectBag(const ProjectWindow& window, const platform::Version& ver
 }
 
 WriteResult Write(const ProjectWindow& window, const std::string& path, const platform::Version& version) {
-    const std::string target = platform::ToNativePath(path);
-    std::string temporary = FolderOf(target) + "/.project-save-XXXXXX";
+    std::string temporary = FolderOf(path) + "/.project-save-XXXXXX";
     const int fd = ::mkstemp(temporary.data());
     if (fd < 0)
         return WriteResult::Failed;
-    bool ok = ::fchmod(fd, TargetMode(target)) == 0;
+    bool ok = ::fchmod(fd, TargetMode(path)) == 0;
     ok = WriteAll(fd, Banner(version)) && ok;
     ok = ::close(fd) == 0 && ok;
     bool passwordSealed = true;
     ok = ok && BagPackage::Append(ProjectBag(window, version, passwordSealed), temporary);
     ok = ok && Flush(temporary);
-    ok = ok && ::rename(temporary.c_str(), target.c_str()) == 0;
+    ok = ok && ::rename(temporary.c_str(), path.c_str()) == 0;
     if (!ok) {
         ::unlink(temporary.c_str());
         return WriteResult::Failed;
@@ -207,15 +209,15 @@ void loadProject(ProjectWindow& window, const std::string& path, const platform:
         return;
     SettingsBag bag;
     // A file that cannot be read or holds no package leaves the bag empty: every key gives its default.
-    BagPackage::Open(platform::ToNativePath(path), bag, [&window] { window.DoEvents(); });
+    BagPackage::Open(path, bag, [&window] { window.DoEvents(); });
 
     const std::string saved = TextOr(bag, "ProjectVer", "2.4");
     if (saved != VersionText(version)) {
-        const std::string question = "Your Project File was Build with Quillamore Pagewright Ver." + saved + kCrLf +
-                                     "But your software version is " + std::to_string(version.major) + "." +
-                                     std::to_string(version.minor) + " Build " + std::to_string(version.revision) +
-                                     " It may not compatible with this software version" + kCrLf +
-                                     "Try to open the project?";
+        const std::string question =
+            "Your Project File was Build with Quillamore Pagewright Ver." + saved + kCrLf +
+            "But your software version is " + std::to_string(version.major) + "." +
+            std::to_string(version.minor) + " Build " + std::to_string(version.revision) +
+            " It may not compatible with this software version" + kCrLf + "Try to open the project?";
         if (platform::desktop().MsgBox(window.DialogOwner(), question, platform::MsgButtons::YesNo,
                                        platform::MsgIcon::None, "Wrong Version!") != platform::MsgResult::Yes)
             return;
@@ -269,8 +271,8 @@ void NewProject(ProjectWindow& window) {
     window.setTxtoutfolder("");
     window.setTxtoutfile("");
     window.Bar2Hide();
-    for (ActionText box : {ActionText::txtLoad_msg, ActionText::txtLoad_Url, ActionText::txtExit_Msg,
-                           ActionText::txtExit_Url})
+    for (ActionText box :
+         {ActionText::txtLoad_msg, ActionText::txtLoad_Url, ActionText::txtExit_Msg, ActionText::txtExit_Url})
         window.setActionText(box, "");
     for (ActionOption option : {ActionOption::onLoad_msg, ActionOption::onLoad_Url, ActionOption::OnExit_msg,
                                 ActionOption::onExit_url})
@@ -292,7 +294,7 @@ namespace ModMain {
 
 bool FileHasData(const std::string& path) {
     struct stat info {};
-    return ::stat(platform::ToNativePath(path).c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0;
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0;
 }
 
 } // namespace ModMain

@@ -1,6 +1,5 @@
 // Writes a saved project for a content folder, so a new user can open it and press Build at once.
 // Usage: wd_make_sample_project <content-folder> <output-folder> <project-file>
-#include "ansi_text.h"
 #include "project_file.h"
 
 #include <cstdio>
@@ -65,7 +64,7 @@ std::string FolderPath(const char* folder) {
     std::string path = std::filesystem::absolute(folder).lexically_normal().string();
     if (path.empty() || path.back() != '/')
         path += '/';
-    return platform::FromNativePath(path);
+    return path;
 }
 
 } // namespace
@@ -79,8 +78,7 @@ int main(int argc, char** argv) {
     sample.path = FolderPath(argv[1]);
     sample.outFolder = FolderPath(argv[2]);
     const platform::Version version{WD_VERSION_MAJOR, WD_VERSION_MINOR, WD_VERSION_PATCH};
-    if (ProjectFile::Write(sample, platform::FromNativePath(argv[3]), version) ==
-        ProjectFile::WriteResult::Failed) {
+    if (ProjectFile::Write(sample, argv[3], version) == ProjectFile::WriteResult::Failed) {
         std::fprintf(stderr, "%s: could not write %s\n", argv[0], argv[3]);
         return 1;
     }
