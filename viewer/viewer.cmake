@@ -1,9 +1,15 @@
-# The viewer's shared code: start-up, information box, password prompt, the main window's commands.
-add_library(wd_viewer STATIC
+# The viewer's plain logic: start-up, information values, closing action, the program's end.
+add_library(wd_viewer_core STATIC
   ${CMAKE_CURRENT_LIST_DIR}/startup.cpp
   ${CMAKE_CURRENT_LIST_DIR}/about_fields.cpp
   ${CMAKE_CURRENT_LIST_DIR}/closing_action.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/program_end.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/program_end.cpp)
+target_include_directories(wd_viewer_core PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+target_link_libraries(wd_viewer_core PUBLIC wd_viewer_decoder wd_codecs wd_platform_widgets)
+wd_target_settings(wd_viewer_core)
+
+# The windows every template shares, and the layouts.
+add_library(wd_viewer STATIC
   ${CMAKE_CURRENT_LIST_DIR}/pictures.cpp
   ${CMAKE_CURRENT_LIST_DIR}/line_control.cpp
   ${CMAKE_CURRENT_LIST_DIR}/frm_login.cpp
@@ -11,17 +17,16 @@ add_library(wd_viewer STATIC
   ${CMAKE_CURRENT_LIST_DIR}/viewer_window.cpp
   ${CMAKE_CURRENT_LIST_DIR}/layouts/strip_window.cpp)
 target_include_directories(wd_viewer PUBLIC ${CMAKE_CURRENT_LIST_DIR})
-target_link_libraries(wd_viewer PUBLIC wd_viewer_decoder wd_codecs wd_platform_widgets wd_webview
-                      Qt6::Widgets Qt6::Svg)
+target_link_libraries(wd_viewer PUBLIC wd_viewer_core wd_webview Qt6::Widgets Qt6::Svg)
 wd_target_settings(wd_viewer)
 
 # Resource files are linked into each program (a static library would drop their initialisers).
-set(WD_VIEWER_COMMON_PICTURES ${PROJECT_SOURCE_DIR}/resources/viewer/viewer_common.qrc)
+set(WD_VIEWER_COMMON_PICTURES ${PROJECT_SOURCE_DIR}/resources/viewer/viewer_common.qrc CACHE INTERNAL "")
 
 # The pictures of each strip template, as resource files to link into a program.
-set(WD_STRIP_PICTURES_stylist ${PROJECT_SOURCE_DIR}/resources/viewer/stylist.qrc)
-set(WD_STRIP_PICTURES_standard ${PROJECT_SOURCE_DIR}/resources/viewer/standard.qrc)
-set(WD_STRIP_PICTURES_default ${PROJECT_SOURCE_DIR}/resources/viewer/default.qrc)
+set(WD_STRIP_PICTURES_stylist ${PROJECT_SOURCE_DIR}/resources/viewer/stylist.qrc CACHE INTERNAL "")
+set(WD_STRIP_PICTURES_standard ${PROJECT_SOURCE_DIR}/resources/viewer/standard.qrc CACHE INTERNAL "")
+set(WD_STRIP_PICTURES_default ${PROJECT_SOURCE_DIR}/resources/viewer/default.qrc CACHE INTERNAL "")
 
 # wd_add_template(name LAYOUT <STRIP|...> SOURCES <extra sources> DEFINITIONS <compile definitions>)
 function(wd_add_template name)

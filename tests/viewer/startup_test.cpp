@@ -1,0 +1,325 @@
+// The start-up over a stand-in window: the order of its steps, every setting's default, and files
+// whose package is missing or damaged.
+#include "about_fields.h"
+#include "bag_package.h"
+#include "desktop.h"
+#include "exe_resources.h"
+#include "md5.h"
+#include "startup.h"
+#include "viewer_book.h"
+
+#include <climits>
+#include <cstring>
+#include <gtest/gtest.h>
+
+using viewertest::Encoded;
+
+namespace {
+
+// Every call the start-up makes, window and desktop alike, in one log.
+struct Log {
+    std::vector<std::string> lines;
+    bool has(const std::string& prefix) const {
+        for (const auto& line : lines)
+            if (line.rfind(prefix, 0) == 0)
+                return true;
+        return false;
+    }
+};
+
+class LoggingDesktop final : public platform::Desktop {
+public:
+    explicit LoggingDesktop(Log& log) : log_(log) { platform::setDesktop(this); }
+    ~LoggingDesktop() override { platform::setDesktop(nullptr); }
+    platform::MsgResult MsgBox(QWidget*, const std::string& text, platform::MsgButtons,
+                               platform::MsgIcon icon, const std::string& title) override {
+        log_.lines.push_back("msgbox:" + title + ":" + text +
+                             (icon == platform::MsgIcon::Information ? ":info" : ":other"));
+        return platform::MsgResult::Ok;
+    }
+    std::string BrowseFolder(QWidget*, const std::string&) override { return {}; }
+    bool ShowOpen(QWidget*, platform::CommonDialog&) override { return false; }
+    bool ShowSave(QWidget*, platform::CommonDialog&) override { return false; }
+    bool StartProgram(const std::string& path, const std::vector<std::string>&,
+                      platform::WindowStyle) override {
+        log_.lines.push_back("start:" + path);
+        return true;
+    }
+    bool OpenAddress(const std::string& address) override {
+        log_.lines.push_back("open:" + address);
+        return true;
+    }
+
+private:
+    Log& log_;
+};
+
+class FakeWindow final : public viewer::StartupWindow {
+public:
+    FakeWindow(Log& log, std::string folder, std::string name)
+        : log_(log), folder_(std::move(folder)), name_(std::move(name)) {}
+
+    bool loginAnswer = true;
+    int yields = 0;
+
+    void YieldOnce() override { ++yields; }
+    void DisablePrintCommand() override { log_.lines.push_back("print-disabled"); }
+    bool ShowLogin(const std::string& storedDigest) override {
+        log_.lines.push_back("login:" + storedDigest);
+        return loginAnswer;
+    }
+    std::optional<std::string> LoadAboutTitle() override {
+        // The information box reads the same file for itself.
+        return viewer::ReadAboutFields(viewer::AboutOwnFile(folder_, name_), {}, 2, 4, "https://m.example")
+            .title;
+    }
+    void SetCaption(const std::string& caption) override { log_.lines.push_back("caption:" + caption); }
+    void SetTxtTemp(const std::string& text) override { log_.lines.push_back("txtTemp:" + text); }
+    void SetHomeUrl(const std::string& address) override { log_.lines.push_back("home:" + address); }
+    void Navigate(const std::string& address) override { log_.lines.push_back("navigate:" + address); }
+    void BeforeHomePage() override { log_.lines.push_back("before-home"); }
+    QWidget* DialogOwner() override { return nullptr; }
+
+private:
+    Log& log_;
+    std::string folder_, name_;
+};
+
+class StartupTest : public ::testing::Test {
+protected:
+    viewertest::Folder folder;
+    Log log;
+    LoggingDesktop desktop{log};
+
+    std::string BookPath() const { return folder.File("guide.exe"); }
+    std::string Home(const std::string& page) const {
+        return "RES://" + folder.path() + "/guide.exe/" + page;
+    }
+
+    // Runs the start-up for guide.exe in the test folder.
+    std::vector<std::string> Start(bool loginAnswer = true) {
+        FakeWindow window(log, folder.path(), "guide");
+        window.loginAnswer = loginAnswer;
+        viewer::RunStartup(window, folder.path(), "guide");
+        yields = window.yields;
+        return log.lines;
+    }
+    std::vector<std::string> StartWith(const SettingsBag& bag) {
+        viewertest::WriteBook(BookPath(), bag);
+        return Start();
+    }
+    // What a start with no package gives.
+    std::vector<std::string> Defaults() const {
+        return {"caption:My Ebook", "before-home", "home:" + Home("index.htm"),
+                "navigate:" + Home("index.htm")};
+    }
+    int yields = 0;
+};
+
+TEST(AddBackslash, AppendsTheSeparatorOnce) {
+    EXPECT_EQ(viewer::AddBackslash(""), "/");
+    EXPECT_EQ(viewer::AddBackslash("/"), "/");
+    EXPECT_EQ(viewer::AddBackslash("/books"), "/books/");
+    EXPECT_EQ(viewer::AddBackslash("/books/"), "/books/");
+    EXPECT_EQ(viewer::BuildHomeUrl("/", "guide", "index.htm"), "RES:///guide.exe/index.htm");
+    EXPECT_EQ(viewer::BuildHomeUrl("/b c", "guide", ""), "RES:///b c/guide.exe/");
+}
+
+TEST_F(StartupTest, TemplateStartedByItselfRunsOnDefaults) {
+    // A package in the template file is not looked for: only name + ".exe" is.
+    viewertest::WriteBook(folder.File("stylist.tpl"), [] {
+        SettingsBag bag = viewertest::BuiltSettings("Not Me");
+        bag.WriteProperty("Printing", std::int16_t{1});
+        return bag;
+    }());
+    FakeWindow window(log, folder.path(), "stylist");
+    viewer::RunStartup(window, folder.path(), "stylist");
+    const std::string home = "RES://" + folder.path() + "/stylist.exe/index.htm";
+    EXPECT_EQ(log.lines, (std::vector<std::string>{"caption:My Ebook", "before-home", "home:" + home,
+                                                   "navigate:" + home}));
+}
+
+TEST_F(StartupTest, BuiltEbookRunsEveryStepInOrder) {
+    SettingsBag bag = viewertest::BuiltSettings("Garden Notes", "start.htm");
+    bag.WriteProperty("Protected", "TRUE");
+    bag.WriteProperty("Password", md5().DigestStrToHexStr("tulip"));
+    bag.WriteProperty("Printing", std::int16_t{1});
+    bag.WriteProperty("Load", "MSG");
+    bag.WriteProperty("LoadValue", Encoded("Welcome, reader"));
+    bag.WriteProperty("Exit", "URL");
+    bag.WriteProperty("ExitValue", Encoded("https://x.example/bye"));
+    EXPECT_EQ(StartWith(bag),
+              (std::vector<std::string>{"print-disabled", "login:" + md5().DigestStrToHexStr("tulip"),
+                                        "caption:Garden Notes", "msgbox:Pagewright:Welcome, reader:info",
+                                        "txtTemp:URL:https://x.example/bye", "before-home",
+                                        "home:" + Home("start.htm"), "navigate:" + Home("start.htm")}));
+    EXPECT_EQ(yields, 1);
+}
+
+TEST_F(StartupTest, RefusedLoginStopsTheStartUp) {
+    SettingsBag bag = viewertest::BuiltSettings("Locked");
+    bag.WriteProperty("Protected", "TRUE");
+    bag.WriteProperty("Load", "URL");
+    bag.WriteProperty("LoadValue", Encoded("https://x.example/hello"));
+    bag.WriteProperty("Exit", "MSG");
+    bag.WriteProperty("ExitValue", Encoded("Bye"));
+    viewertest::WriteBook(BookPath(), bag);
+    // No Password setting: the prompt gets the empty digest.
+    EXPECT_EQ(Start(false), (std::vector<std::string>{"login:"}));
+}
+
+TEST_F(StartupTest, ActionsAndSettingsAsRead) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, PropertyValue>> settings;
+        std::vector<std::string> expectedExtra; // lines besides caption, before-home, home, navigate
+        std::string homePage = "index.htm";
+    };
+    const std::vector<Case> cases = {
+        {"opening address",
+         {{"Load", "URL"}, {"LoadValue", Encoded("https://x.example/a")}},
+         {"open:https://x.example/a"}},
+        {"kind in other letter case", {{"Load", "msg"}, {"LoadValue", Encoded("hi")}}, {}},
+        {"unknown kind", {{"Load", "TXT"}, {"LoadValue", Encoded("hi")}}, {}},
+        {"kind without value", {{"Load", "MSG"}}, {}},
+        {"closing message", {{"Exit", "MSG"}, {"ExitValue", Encoded("See you")}}, {"txtTemp:MSG:See you"}},
+        {"closing kind in other letter case",
+         {{"Exit", "Url"}, {"ExitValue", Encoded("https://x.example")}},
+         {}},
+        {"protected in other letter case", {{"Protected", "true"}}, {}},
+        {"printing 0", {{"Printing", std::int16_t{0}}}, {}},
+        {"printing 2", {{"Printing", std::int16_t{2}}}, {}},
+        {"printing 1", {{"Printing", std::int16_t{1}}}, {"print-disabled"}},
+        {"empty home page", {{"HomePage", ""}}, {}, ""},
+        {"upper-case home page", {{"HomePage", "START.HTM"}}, {}, "START.HTM"},
+    };
+    for (const Case& c : cases) {
+        log.lines.clear();
+        SettingsBag bag;
+        bag.WriteProperty("Title", Encoded("T"));
+        for (const auto& [name, value] : c.settings)
+            bag.WriteProperty(name, value);
+        std::vector<std::string> expected;
+        for (const auto& line : c.expectedExtra)
+            if (line == "print-disabled")
+                expected.push_back(line);
+        expected.push_back("caption:T");
+        for (const auto& line : c.expectedExtra)
+            if (line != "print-disabled")
+                expected.push_back(line);
+        expected.insert(expected.end(),
+                        {"before-home", "home:" + Home(c.homePage), "navigate:" + Home(c.homePage)});
+        EXPECT_EQ(StartWith(bag), expected) << c.what;
+    }
+}
+
+TEST_F(StartupTest, OpeningAndClosingMessageTogether) {
+    SettingsBag bag = viewertest::BuiltSettings("Both");
+    bag.WriteProperty("Load", "MSG");
+    bag.WriteProperty("LoadValue", Encoded("Hello"));
+    bag.WriteProperty("Exit", "MSG");
+    bag.WriteProperty("ExitValue", Encoded("Goodbye"));
+    const auto lines = StartWith(bag);
+    // The closing message is stored, never shown at start-up.
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "msgbox:Pagewright:Hello:info"), 1);
+    EXPECT_FALSE(log.has("msgbox:Pagewright:Goodbye"));
+    EXPECT_TRUE(log.has("txtTemp:MSG:Goodbye"));
+}
+
+// A book whose package makes the start-up visibly do something, so a package read by mistake shows.
+SettingsBag LoudSettings() {
+    SettingsBag bag = viewertest::BuiltSettings("Loud", "loud.htm");
+    bag.WriteProperty("Printing", std::int16_t{1});
+    bag.WriteProperty("Protected", "TRUE");
+    return bag;
+}
+
+std::uint32_t LastWord(const std::string& bytes) {
+    std::uint32_t n = 0;
+    std::memcpy(&n, bytes.data() + bytes.size() - 4, 4);
+    return n;
+}
+
+void PutWord(std::string& bytes, std::size_t at, std::uint32_t value) {
+    std::memcpy(bytes.data() + at, &value, 4);
+}
+
+TEST_F(StartupTest, TruncatedEbooksStartOnDefaults) {
+    viewertest::WriteBook(BookPath(), LoudSettings());
+    const std::string whole = viewertest::ReadBytes(BookPath());
+    const std::size_t n = LastWord(whole);
+    for (std::size_t length : {std::size_t{0}, std::size_t{3}, std::size_t{4}, n - 1, n + 5, whole.size() / 2,
+                               whole.size() - 1, whole.size() - 5}) {
+        log.lines.clear();
+        viewertest::WriteBytes(BookPath(), whole.substr(0, length));
+        EXPECT_EQ(Start(), Defaults()) << "length " << length;
+    }
+}
+
+TEST_F(StartupTest, PackageStartPointingAnywhereGivesDefaults) {
+    viewertest::WriteBook(BookPath(), LoudSettings());
+    const std::string whole = viewertest::ReadBytes(BookPath());
+    const std::uint32_t trueN = LastWord(whole);
+    std::vector<std::uint32_t> starts = {0,
+                                         0xFFFFFFFFu,
+                                         0x80000000u,
+                                         0x7FFFFFFFu,
+                                         static_cast<std::uint32_t>(whole.size()),
+                                         static_cast<std::uint32_t>(whole.size() + 1)};
+    for (std::uint32_t n = 1; n < whole.size(); n += 97)
+        starts.push_back(n);
+    for (std::uint32_t n = trueN - 20; n <= trueN + 20; ++n)
+        starts.push_back(n);
+    for (std::uint32_t n : starts) {
+        if (n == trueN)
+            continue;
+        log.lines.clear();
+        std::string bytes = whole;
+        PutWord(bytes, bytes.size() - 4, n);
+        viewertest::WriteBytes(BookPath(), bytes);
+        ASSERT_EQ(Start(), Defaults()) << "N = " << n;
+    }
+}
+
+TEST_F(StartupTest, RecordLengthPointingAnywhereGivesDefaults) {
+    viewertest::WriteBook(BookPath(), LoudSettings());
+    const std::string whole = viewertest::ReadBytes(BookPath());
+    const std::size_t record = LastWord(whole) - 1;
+    std::uint32_t trueC = 0;
+    std::memcpy(&trueC, whole.data() + record + 4, 4);
+    for (std::uint32_t c : {0u, 1u, trueC - 1, trueC / 2, trueC + 5, 0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFFu}) {
+        log.lines.clear();
+        std::string bytes = whole;
+        PutWord(bytes, record + 4, c);
+        viewertest::WriteBytes(BookPath(), bytes);
+        ASSERT_EQ(Start(), Defaults()) << "C = " << c;
+    }
+}
+
+TEST_F(StartupTest, GarbageInThePackageOrTheResourcesNeverStopsTheStartUp) {
+    viewertest::WriteBook(BookPath(), LoudSettings());
+    const std::string whole = viewertest::ReadBytes(BookPath());
+    const std::size_t record = LastWord(whole) - 1;
+    // The bag's bytes overwritten: no bag, defaults.
+    std::string bytes = whole;
+    for (std::size_t i = record + 12; i < bytes.size() - 4; ++i)
+        bytes[i] = static_cast<char>(i * 131 + 7);
+    viewertest::WriteBytes(BookPath(), bytes);
+    EXPECT_EQ(Start(), Defaults());
+
+    // The resource section overwritten: the package at the end still reads.
+    viewertest::WriteBook(BookPath(), LoudSettings(), {browsertest::Content("loud.htm", "<p>x</p>")});
+    bytes = viewertest::ReadBytes(BookPath());
+    auto index = platform::ResourceIndex::Load(BookPath());
+    ASSERT_TRUE(index.has_value());
+    ASSERT_GT(index->sectionSize(), 0u);
+    // The section's last byte is filler that the package's record has taken over.
+    for (std::uint64_t i = 0; i + 1 < index->sectionSize(); ++i)
+        bytes[index->sectionOffset() + i] = static_cast<char>(0xA5 ^ i);
+    viewertest::WriteBytes(BookPath(), bytes);
+    log.lines.clear();
+    const auto lines = Start(false);
+    EXPECT_EQ(lines, (std::vector<std::string>{"print-disabled", "login:"}));
+}
+
+} // namespace
