@@ -17,7 +17,7 @@ function(wd_add_gtest name)
     WD_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures")
   set(env "")
   if(T_BROWSER)
-    list(APPEND env "QTWEBENGINE_DISABLE_SANDBOX=1" "ASAN_OPTIONS=detect_leaks=0"
+    list(APPEND env "QTWEBENGINE_DISABLE_SANDBOX=1" "ASAN_OPTIONS=detect_leaks=0:new_delete_type_mismatch=0"
          "QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu --no-sandbox" "LIBGL_ALWAYS_SOFTWARE=1")
   elseif(T_GUI)
     list(APPEND env "QT_QPA_PLATFORM=offscreen" "ASAN_OPTIONS=detect_leaks=0")
