@@ -5,6 +5,10 @@
 
 #if defined(WD_LAYOUT_STRIP)
 #include "layouts/strip_window.h"
+#elif defined(WD_LAYOUT_MENU)
+#include "layouts/menu_window.h"
+#elif defined(WD_LAYOUT_FULLSCREEN)
+#include "layouts/fullscreen_window.h"
 #endif
 
 #define WD_STRINGIFY2(x) #x
@@ -21,6 +25,10 @@ int main(int argc, char** argv) {
 
 #if defined(WD_LAYOUT_STRIP)
     StripWindow frmmain(StripSettingsFor(QStringLiteral(WD_STRIP_TEMPLATE)));
+#elif defined(WD_LAYOUT_MENU)
+    MenuWindow frmmain;
+#elif defined(WD_LAYOUT_FULLSCREEN)
+    FullScreenWindow frmmain;
 #else
 #error "no window layout chosen"
 #endif

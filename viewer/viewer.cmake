@@ -51,4 +51,19 @@ foreach(strip stylist standard default)
                   DEFINITIONS WD_STRIP_TEMPLATE="${strip}")
 endforeach()
 
-add_custom_target(wd_templates DEPENDS wd_template_stylist wd_template_standard wd_template_default)
+# The menu-bar and full-screen layouts, with the taller information box.
+find_package(X11 REQUIRED)
+add_library(wd_viewer_layouts STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/layouts/menu_window.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/layouts/fullscreen_window.cpp)
+target_include_directories(wd_viewer_layouts PUBLIC ${CMAKE_CURRENT_LIST_DIR}/layouts)
+target_link_libraries(wd_viewer_layouts PUBLIC wd_viewer PRIVATE X11::xcb)
+wd_target_settings(wd_viewer_layouts)
+
+wd_add_template(quorrel LAYOUT MENU)
+target_link_libraries(wd_template_quorrel PRIVATE wd_viewer_layouts)
+wd_add_template(wendril LAYOUT FULLSCREEN)
+target_link_libraries(wd_template_wendril PRIVATE wd_viewer_layouts)
+
+add_custom_target(wd_templates DEPENDS wd_template_stylist wd_template_standard wd_template_default
+                  wd_template_quorrel wd_template_wendril)

@@ -1,0 +1,240 @@
+#include "fullscreen_window.h"
+
+#include "line_control.h"
+#include "twips.h"
+#include "web_view.h"
+
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+
+#include <xcb/xcb.h>
+
+namespace {
+
+constexpr double kWebViewLeft = -120;   // the browser's left border lies outside the window
+constexpr double kToggleDistance = 700; // from the toggle's top to the window's bottom edge
+constexpr double kToggleSize = 255;
+constexpr double kPanelLeft = 400;
+constexpr double kPanelWidth = 1695;
+constexpr double kPanelHeight = 2415;
+constexpr double kPanelButtonWidth = 1455;
+constexpr double kPanelButtonHeight = 255;
+constexpr double kPanelButtonStep = 240; // each button overlaps the next by 15
+
+template <typename Step> void OnItsOwn(Step&& step) {
+    try {
+        step();
+    } catch (const std::exception&) {
+    }
+}
+
+// The panel's white ground with its one-pixel black border.
+class PanelShape final : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.fillRect(rect(), Qt::white);
+        painter.setPen(QPen(Qt::black, 1));
+        painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
+};
+
+// Keeps the window out of the task bar: the EWMH state that task bars honour. Qt keeps the states
+// already on a window when it maps it. Nothing to do on other platforms.
+void SkipTaskbar(QWidget* window) {
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (!x11 || !x11->connection())
+        return;
+    xcb_connection_t* connection = x11->connection();
+    auto intern = [&](const char* name) -> xcb_atom_t {
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+            connection, xcb_intern_atom(connection, 0, static_cast<uint16_t>(strlen(name)), name), nullptr);
+        const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+        free(reply);
+        return atom;
+    };
+    const xcb_atom_t state = intern("_NET_WM_STATE");
+    const xcb_atom_t skip = intern("_NET_WM_STATE_SKIP_TASKBAR");
+    if (state == XCB_ATOM_NONE || skip == XCB_ATOM_NONE)
+        return;
+    xcb_change_property(connection, XCB_PROP_MODE_APPEND, static_cast<xcb_window_t>(window->winId()), state,
+                        XCB_ATOM_ATOM, 32, 1, &skip);
+    xcb_flush(connection);
+}
+
+} // namespace
+
+FullScreenWindow::FullScreenWindow() : ViewerWindow(frmAbout::Variant::Tall) {
+    Build();
+}
+
+FullScreenWindow::FullScreenWindow(std::string programFolder, std::string programName)
+    : ViewerWindow(frmAbout::Variant::Tall, std::move(programFolder), std::move(programName)) {
+    Build();
+}
+
+void FullScreenWindow::Build() {
+    using viewer::TwipRect;
+    setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    QWidget* surface = Surface();
+
+    // On the window's own surface beneath every control.
+    Line1[1] = new viewer::LineControl(surface, QColor(128, 128, 128), 0, 795);
+    Line1[1]->setObjectName("Line1_1");
+    Line1[0] = new viewer::LineControl(surface, Qt::white, 0, 795);
+    Line1[0]->setObjectName("Line1_0");
+    Line1[0]->lower();
+    Line1[1]->lower();
+
+    WebView->SetTwipRect(kWebViewLeft, 0, 1530, 690);
+
+    cmdMenu = new QPushButton(">", surface);
+    cmdMenu->setObjectName("cmdMenu");
+    cmdMenu->setGeometry(TwipRect(120, 4080, kToggleSize, kToggleSize));
+    cmdMenu->setToolTip("Click this button for showing / hiding menu");
+    QFont toggleFont("MS Sans Serif");
+    toggleFont.setPointSizeF(8.25);
+    toggleFont.setBold(true);
+    cmdMenu->setFont(toggleFont);
+    cmdMenu->setAutoDefault(false);
+    connect(cmdMenu, &QPushButton::clicked, this, &FullScreenWindow::cmdMenu_Click);
+
+    FMenu = new QWidget(surface);
+    FMenu->setObjectName("FMenu");
+    FMenu->setGeometry(TwipRect(kPanelLeft, 1440, kPanelWidth, kPanelHeight));
+    QPalette panelPalette = FMenu->palette();
+    panelPalette.setColor(QPalette::Window, panelPalette.color(QPalette::Active, QPalette::HighlightedText));
+    FMenu->setPalette(panelPalette);
+    FMenu->setAutoFillBackground(true);
+    FMenu->setVisible(false);
+
+    Shape1 = new PanelShape(FMenu);
+    Shape1->setObjectName("Shape1");
+    Shape1->setGeometry(TwipRect(0, 0, kPanelWidth, kPanelHeight));
+
+    struct Button {
+        QPushButton** control;
+        const char* name;
+        const char* caption;
+        void (ViewerWindow::*command)();
+    };
+    const Button buttons[] = {
+        {&mnBack, "mnBack", "Back", &ViewerWindow::Back},
+        {&mnNext, "mnNext", "Next", &ViewerWindow::Next},
+        {&mnStop, "mnStop", "Stop", &ViewerWindow::StopLoading},
+        {&mnRefresh, "mnRefresh", "Refresh", &ViewerWindow::RefreshPage},
+        {&mnHome, "mnHome", "Home", &ViewerWindow::Home},
+        {&mnfind, "mnfind", "Search", &ViewerWindow::Find},
+        {&mnPrint, "mnPrint", "Print", &ViewerWindow::Print},
+        {&mnInfo, "mnInfo", "Ebook Info", &ViewerWindow::Info},
+        {&mnExit, "mnExit", "Exit", &ViewerWindow::Exit},
+    };
+    int index = 0;
+    QWidget* previous = cmdMenu;
+    setTabOrder(WebView, txtTemp);
+    setTabOrder(txtTemp, cmdMenu);
+    for (const Button& b : buttons) {
+        auto* button = new QPushButton(QString::fromLatin1(b.caption), FMenu);
+        button->setObjectName(b.name);
+        button->setGeometry(
+            TwipRect(120, 120 + kPanelButtonStep * index++, kPanelButtonWidth, kPanelButtonHeight));
+        button->setAutoDefault(false);
+        connect(button, &QPushButton::clicked, this, b.command);
+        setTabOrder(previous, button);
+        previous = button;
+        *b.control = button;
+    }
+
+    // Drawn over the browser that fills the window.
+    FMenu->raise();
+    cmdMenu->raise();
+}
+
+void FullScreenWindow::cmdMenu_Click() {
+    if (cmdMenu->text() == ">") {
+        FMenu->setVisible(true);
+        cmdMenu->setText("<");
+    } else {
+        FMenu->setVisible(false);
+        cmdMenu->setText(">");
+    }
+}
+
+void FullScreenWindow::DisablePrintCommand() {
+    mnPrint->setEnabled(false);
+}
+
+double FullScreenWindow::ScreenWidthTwips() const {
+    const QScreen* shown = screen() ? screen() : QGuiApplication::primaryScreen();
+    return viewer::Twips(shown->geometry().width());
+}
+
+double FullScreenWindow::ScreenHeightTwips() const {
+    const QScreen* shown = screen() ? screen() : QGuiApplication::primaryScreen();
+    return viewer::Twips(shown->geometry().height());
+}
+
+// Without a border the outer size is the inner size.
+void FullScreenWindow::SetWidthTwips(double width) {
+    if (width > 0)
+        resize(viewer::Px(width), height());
+}
+
+void FullScreenWindow::SetHeightTwips(double height) {
+    if (height > 0)
+        resize(width(), viewer::Px(height));
+}
+
+void FullScreenWindow::BeforeHomePage() {
+    OnItsOwn([&] { SetWidthTwips(ScreenWidthTwips()); });
+    OnItsOwn([&] { SetHeightTwips(ScreenHeightTwips()); });
+}
+
+void FullScreenWindow::ShowAtStart() {
+    // The first position is left to the system.
+    SkipTaskbar(this);
+    showMaximized();
+}
+
+void FullScreenWindow::Form_Resize() {
+    OnItsOwn([&] { SetWidthTwips(static_cast<float>(ScreenWidthTwips())); });
+    OnItsOwn([&] { SetHeightTwips(static_cast<float>(ScreenHeightTwips())); });
+
+    const float Ho = static_cast<float>(viewer::Twips(frameGeometry().height()));
+    OnItsOwn([&] { cmdMenu->move(cmdMenu->x(), viewer::Px(Ho - kToggleDistance)); });
+    OnItsOwn([&] {
+        const float menuTop = static_cast<float>(viewer::Twips(cmdMenu->y()));
+        const float drop =
+            static_cast<float>(viewer::Twips(FMenu->height()) - viewer::Twips(cmdMenu->height()));
+        FMenu->move(FMenu->x(), viewer::Px(menuTop - drop));
+    });
+
+    // W and H are read when their steps run, after the window took the screen's size.
+    const float W = static_cast<float>(InnerWidthTwips());
+    const float H = static_cast<float>(InnerHeightTwips());
+    OnItsOwn([&] {
+        if (W >= 0)
+            Line1[0]->SetRightEnd(W);
+    });
+    OnItsOwn([&] {
+        if (W >= 0)
+            Line1[1]->SetRightEnd(W);
+    });
+    OnItsOwn([&] {
+        WebView->SetTwipRect(WebView->LeftTwips(), WebView->TopTwips(), W - WebView->LeftTwips(),
+                             WebView->HeightTwips());
+    });
+    OnItsOwn([&] {
+        WebView->SetTwipRect(WebView->LeftTwips(), WebView->TopTwips(), WebView->WidthTwips(),
+                             H - WebView->TopTwips());
+    });
+}
