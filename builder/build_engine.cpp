@@ -5,6 +5,7 @@
 #include "blowfish.h"
 #include "desktop.h"
 #include "exe_resources.h"
+#include "file_bytes.h"
 #include "md5.h"
 #include "modmain.h"
 #include "output_file.h"
@@ -114,22 +115,33 @@ bool Build::storeContent(OutputFile& output) {
             continue;
         const std::string entry = window_.lstFilesItem(i);
         const std::string path = ProjectFolder + entry;
-        std::string text;
+        bool stored = false;
+        std::uint64_t size = 0;
         try {
-            text = ContentText(path, mode);
+            if (!handle && !(handle = platform::BeginUpdateResource(output.path(), false)))
+                return fail("The ebook " + output.path() + " could not be opened to store " + path + ".");
+            // A pointer into a text or a file's bytes is never null, so an empty file is stored as an
+            // empty resource.
+            const auto store = [&](const char* data, std::size_t length) {
+                size = length;
+                return platform::UpdateResource(handle, platform::ResId::Number(ContentResourceType),
+                                                platform::ResId::Text(AsciiUpper(entry)), 1033, data, length);
+            };
+            if (StoredAsRead(path, mode)) {
+                const FileBytes bytes(path);
+                stored = store(bytes.data(), bytes.size());
+            } else {
+                const std::string text = ContentText(path, mode);
+                stored = store(text.data(), text.size());
+            }
         } catch (const FileReadError& error) {
             return fail(error.what());
         } catch (const std::bad_alloc&) {
             return fail("The file " + path + " is too large to be stored.");
         }
-        if (!handle && !(handle = platform::BeginUpdateResource(output.path(), false)))
-            return fail("The ebook " + output.path() + " could not be opened to store " + path + ".");
-        // The data pointer of a string is never null, so an empty file is stored as an empty resource.
-        if (!platform::UpdateResource(handle, platform::ResId::Number(ContentResourceType),
-                                      platform::ResId::Text(AsciiUpper(entry)), 1033, text.data(),
-                                      text.size()))
+        if (!stored)
             return fail("The file " + path + " could not be stored in the ebook.");
-        pending += text.size();
+        pending += size;
         if (pending >= kBytesPerCycle) {
             const bool committed = platform::EndUpdateResource(handle, false);
             handle = nullptr;

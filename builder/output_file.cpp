@@ -126,10 +126,15 @@ bool OutputFile::CopyFrom(const std::string& templatePath, std::string& error) {
 }
 
 bool OutputFile::Commit(std::string& error) {
-    Fd file(::open(tempPath_.c_str(), O_RDONLY | O_CLOEXEC));
-    if (file.get() < 0 || ::fsync(file.get()) != 0 || !file.closeChecked()) {
-        error = "The ebook " + outputPath_ + " could not be saved: " + reason(errno) + ".";
-        return false;
+    // Before an earlier e-book is replaced, the new one is on disk: a crash then leaves one of the two,
+    // never an empty file. With nothing to replace, the flush would only cost time.
+    struct stat existing {};
+    if (::stat(outputPath_.c_str(), &existing) == 0) {
+        Fd file(::open(tempPath_.c_str(), O_RDONLY | O_CLOEXEC));
+        if (file.get() < 0 || ::fsync(file.get()) != 0 || !file.closeChecked()) {
+            error = "The ebook " + outputPath_ + " could not be saved: " + reason(errno) + ".";
+            return false;
+        }
     }
     if (::rename(tempPath_.c_str(), outputPath_.c_str()) != 0) {
         error = "The ebook could not be saved as " + outputPath_ + ": " + reason(errno) + ".";

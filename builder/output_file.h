@@ -17,7 +17,7 @@ public:
     bool CopyFrom(const std::string& templatePath, std::string& error);
     // The file to write the resources and the package into.
     const std::string& path() const { return tempPath_; }
-    // Flushes the file to disk once and moves it over the output path.
+    // Moves the file over the output path; flushes it to disk first (once) when that replaces a file.
     bool Commit(std::string& error);
 
     static std::string Absolute(const std::string& path);

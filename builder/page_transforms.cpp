@@ -3,12 +3,6 @@
 #include "app_info.h"
 #include "text_codec.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 namespace ModMain {
 
 namespace {
@@ -54,10 +48,6 @@ bool endsWith(const std::string& text, std::string_view tail) {
 
 } // namespace
 
-FileReadError::FileReadError(const std::string& path, const std::string& reason)
-    : std::runtime_error("The file " + path + " could not be read: " + reason), path_(path), reason_(reason) {
-}
-
 std::int16_t ProtectionMode(int norightclick, int EncryptContent) {
     return static_cast<std::int16_t>((norightclick != 0 ? 1 : 0) + (EncryptContent != 0 ? 2 : 0));
 }
@@ -67,37 +57,7 @@ bool IsPage(const std::string& path) {
 }
 
 std::string ReadFileText(const std::string& path) {
-    // Non-blocking open, so that a pipe put in a file's place is refused instead of waited on.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        throw FileReadError(path, std::strerror(errno));
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-    struct stat info {};
-    if (::fstat(fd, &info) != 0)
-        throw FileReadError(path, std::strerror(errno));
-    if (S_ISDIR(info.st_mode))
-        throw FileReadError(path, std::strerror(EISDIR));
-    if (!S_ISREG(info.st_mode))
-        throw FileReadError(path, "not an ordinary file");
-    std::string text;
-    text.reserve(static_cast<std::size_t>(info.st_size));
-    // Read to the end rather than trusting the size: the file may change while it is read.
-    char buffer[1 << 16];
-    for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got == 0)
-            break;
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            throw FileReadError(path, std::strerror(errno));
-        }
-        text.append(buffer, static_cast<std::size_t>(got));
-    }
-    return text;
+    return FileBytes::Read(path);
 }
 
 std::string NoRightClickBlock() {
@@ -160,8 +120,12 @@ std::string ProtectAndHidePage(const std::string& path) {
     return HiddenPage(BlockRightClick(ReadFileText(path)));
 }
 
+bool StoredAsRead(const std::string& path, std::int16_t mode) {
+    return mode == 0 || !IsPage(path);
+}
+
 std::string ContentText(const std::string& path, std::int16_t mode) {
-    if (mode == 0 || !IsPage(path))
+    if (StoredAsRead(path, mode))
         return ReadFileText(path);
     switch (mode) {
     case 1:

@@ -2,23 +2,12 @@
 // What the build stores for a content file: the file as read, or an HTML page with its right-click
 // menu blocked and/or its markup hidden behind a script that writes it back when the page loads.
 // Texts are bytes, one char per byte of the stored resource.
+#include "file_bytes.h"
+
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 
 namespace ModMain {
-
-// A content file that could not be opened or read; `what()` names the file and the reason.
-class FileReadError : public std::runtime_error {
-public:
-    FileReadError(const std::string& path, const std::string& reason);
-    const std::string& path() const { return path_; }
-    const std::string& reason() const { return reason_; }
-
-private:
-    std::string path_;
-    std::string reason_;
-};
 
 // 0: as read; 1: right click blocked; 2: hidden; 3: both. Each check box value is 0 or 1.
 std::int16_t ProtectionMode(int norightclick, int EncryptContent);
@@ -32,6 +21,8 @@ std::string HidePage(const std::string& path);
 std::string ProtectAndHidePage(const std::string& path);
 // The text stored for one content file under the mode.
 std::string ContentText(const std::string& path, std::int16_t mode);
+// True when the mode stores the file as it is on disk.
+bool StoredAsRead(const std::string& path, std::int16_t mode);
 
 std::string NoRightClickBlock(); // the "<head>" tag followed by the blocking script
 std::string BlankLines();        // 108 CR LF

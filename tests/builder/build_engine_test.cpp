@@ -483,7 +483,7 @@ TEST_F(BuildTest, OddFileNamesAndEmptyFiles) {
         {"with blanks .htm", "<p>blank</p>"},
         {"caf\xC3\xA9 \xC3\xBC.gif", "utf-8 name"},
         {"caf\xE9.htm", "latin-1 name"},
-        {longName, std::string(70000, '\x7F')},
+        {longName, std::string(300000, '\x7F')},
         {"nothing.gif", ""},
     };
     for (const auto& [name, bytes] : files)
