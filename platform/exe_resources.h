@@ -29,11 +29,6 @@ ResourceUpdate* BeginUpdateResource(const std::string& path, bool deleteExisting
 // False on failure; a failed handle commits nothing.
 bool UpdateResource(ResourceUpdate* handle, const ResId& type, const ResId& name, std::uint16_t language,
                     const void* data, std::uint64_t size);
-// What size 0 means to UpdateResource: the old interface deletes; the build stores empty files as they are.
-enum class EmptyData { Delete, Store };
-// As above; with EmptyData::Store, size 0 adds or replaces an empty resource instead of deleting it.
-bool UpdateResource(ResourceUpdate* handle, const ResId& type, const ResId& name, std::uint16_t language,
-                    const void* data, std::uint64_t size, EmptyData empty);
 // Commits (discard false) or drops every update of the handle; the handle is freed in both cases.
 // With discard, or when the commit fails, the file is left exactly as it was before Begin.
 bool EndUpdateResource(ResourceUpdate* handle, bool discard);
