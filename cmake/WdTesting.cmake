@@ -15,12 +15,15 @@ function(wd_add_gtest name)
     WD_TEMPLATE_DIR="${WD_TEMPLATE_DIR}"
     WD_BIN_DIR="${CMAKE_RUNTIME_OUTPUT_DIRECTORY}"
     WD_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures")
-  set(env "")
+  # Plain tests keep leak detection on; window tests do not, Qt and fontconfig keep caches to the end.
+  set(env "ASAN_OPTIONS=detect_leaks=1")
   if(T_BROWSER)
-    list(APPEND env "QTWEBENGINE_DISABLE_SANDBOX=1" "ASAN_OPTIONS=detect_leaks=0:new_delete_type_mismatch=0"
-         "QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu --no-sandbox" "LIBGL_ALWAYS_SOFTWARE=1")
+    # Chromium inside Qt WebEngine frees some objects through a base type, which ASan would report.
+    set(env "QTWEBENGINE_DISABLE_SANDBOX=1"
+            "ASAN_OPTIONS=detect_leaks=0:new_delete_type_mismatch=0:alloc_dealloc_mismatch=0"
+            "QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu --no-sandbox" "LIBGL_ALWAYS_SOFTWARE=1")
   elseif(T_GUI)
-    list(APPEND env "QT_QPA_PLATFORM=offscreen" "ASAN_OPTIONS=detect_leaks=0")
+    set(env "QT_QPA_PLATFORM=offscreen" "ASAN_OPTIONS=detect_leaks=0:new_delete_type_mismatch=0")
   endif()
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
@@ -29,8 +32,10 @@ function(wd_add_gtest name)
   if(T_EXCLUSIVE_DISPLAY)
     set(lock RESOURCE_LOCK x_display)
   endif()
+  # The test's environment goes through env(1): discovered tests cannot carry a list-valued property.
+  set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "/usr/bin/env;${env}")
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "${env}" TIMEOUT ${T_TIMEOUT} ${lock})
+    PROPERTIES TIMEOUT ${T_TIMEOUT} ${lock})
 endfunction()
