@@ -50,7 +50,7 @@ int FileListBox::ListIndex() const {
 
 std::string FileListBox::List(int index) const {
     const QListWidgetItem* entry = item(index);
-    return entry ? platform::ToAnsi(entry->text()) : std::string();
+    return entry ? platform::ToPath(entry->text()) : std::string();
 }
 
 void FileListBox::Refresh() {
@@ -58,7 +58,7 @@ void FileListBox::Refresh() {
     if (path_.empty())
         return;
     for (const std::string& name : platform::ListFiles(ModMain::AddBackslash(path_) + pattern_))
-        addItem(platform::FromAnsi(name));
+        addItem(platform::FromPath(name));
 }
 
 TabPage::TabPage(TabControl* tabs) : QWidget(nullptr), tabs_(tabs) {}

@@ -24,6 +24,11 @@
 #include <QRadioButton>
 #include <cstdlib>
 
+// The pictures live in the window library's resources.
+static void InitPictures() {
+    Q_INIT_RESOURCE(builder);
+}
+
 namespace {
 
 const char* const FolderPrompt = "Choose the folder were all your files are in below:";
@@ -43,6 +48,15 @@ void SetText(QLineEdit* box, const std::string& text) {
     box->setText(platform::FromAnsi(text));
 }
 
+// Boxes that hold a folder or a file name keep the file system's bytes.
+std::string PathText(const QLineEdit* box) {
+    return platform::ToPath(box->text());
+}
+
+void SetPathText(QLineEdit* box, const std::string& path) {
+    box->setText(platform::FromPath(path));
+}
+
 // Clears a radio button even where it is the selected one of its exclusive frame.
 void ClearOption(QRadioButton* button) {
     button->setAutoExclusive(false);
@@ -60,6 +74,7 @@ std::string frmmain::RunTimeCaption() {
 }
 
 frmmain::frmmain(QWidget* parent) : QMainWindow(parent) {
+    InitPictures();
     buildLayout();
     connectHandlers();
 }
@@ -125,10 +140,11 @@ void frmmain::Form_Load(const std::string& commandLine) {
 }
 
 void frmmain::cmdopen_Click() {
-    const std::string path = ModMain::AddBackslash(WindowHelpers::BrowseFolder(this, FolderPrompt));
-    if (path.size() < 2)
+    // A cancel gives no folder; the root "/" is one character long and still a folder.
+    const std::string chosen = WindowHelpers::BrowseFolder(this, FolderPrompt);
+    if (chosen.empty())
         return;
-    TakeContentFolder(path);
+    TakeContentFolder(ModMain::AddBackslash(chosen));
 }
 
 void frmmain::TakeContentFolder(const std::string& path) {
@@ -143,9 +159,9 @@ void frmmain::TakeContentFolder(const std::string& path) {
 }
 
 void frmmain::cmdoutput_Click() {
-    const std::string path = ModMain::AddBackslash(WindowHelpers::BrowseFolder(this, FolderPrompt));
-    if (path.size() > 1)
-        setTxtoutfolder(path);
+    const std::string chosen = WindowHelpers::BrowseFolder(this, FolderPrompt);
+    if (!chosen.empty())
+        setTxtoutfolder(ModMain::AddBackslash(chosen));
 }
 
 void frmmain::Command1_Click() {
@@ -179,8 +195,9 @@ void frmmain::Command3_Click() {
     // With no template selected, the one the build would take.
     const std::string path = PreviewTemplate();
     if (!platform::desktop().StartProgram(path, {}, platform::WindowStyle::Normal)) {
-        platform::desktop().MsgBox(this, "The template could not be started:\r\n\r\n" + path,
-                                   platform::MsgButtons::Ok, platform::MsgIcon::Information, Caption());
+        platform::desktop().MsgBox(
+            this, "The template could not be started:\r\n\r\n" + platform::ToAnsi(platform::FromPath(path)),
+            platform::MsgButtons::Ok, platform::MsgIcon::Information, Caption());
     }
 }
 
@@ -216,10 +233,10 @@ std::optional<std::string> frmmain::File1Selected() const {
 }
 
 std::string frmmain::txtpath() const {
-    return Text(ui.txtpath);
+    return PathText(ui.txtpath);
 }
 void frmmain::setTxtpath(const std::string& text) {
-    SetText(ui.txtpath, text);
+    SetPathText(ui.txtpath, text);
 }
 int frmmain::lstFilesCount() const {
     return ui.lstFiles->count();
@@ -227,7 +244,7 @@ int frmmain::lstFilesCount() const {
 
 std::string frmmain::lstFilesItem(int index) const {
     const QListWidgetItem* entry = ui.lstFiles->item(index);
-    return entry ? platform::ToAnsi(entry->text()) : std::string();
+    return entry ? platform::ToPath(entry->text()) : std::string();
 }
 
 bool frmmain::lstFilesChecked(int index) const {
@@ -236,25 +253,25 @@ bool frmmain::lstFilesChecked(int index) const {
 }
 
 std::string frmmain::txthomepage() const {
-    return Text(ui.txthomepage);
+    return PathText(ui.txthomepage);
 }
 void frmmain::setTxthomepage(const std::string& text) {
-    SetText(ui.txthomepage, text);
+    SetPathText(ui.txthomepage, text);
 }
 void frmmain::txthomepageSetFocus() {
     ui.txthomepage->setFocus();
 }
 std::string frmmain::txtoutfolder() const {
-    return Text(ui.txtoutfolder);
+    return PathText(ui.txtoutfolder);
 }
 void frmmain::setTxtoutfolder(const std::string& text) {
-    SetText(ui.txtoutfolder, text);
+    SetPathText(ui.txtoutfolder, text);
 }
 std::string frmmain::txtoutfile() const {
-    return Text(ui.txtoutfile);
+    return PathText(ui.txtoutfile);
 }
 void frmmain::setTxtoutfile(const std::string& text) {
-    SetText(ui.txtoutfile, text);
+    SetPathText(ui.txtoutfile, text);
 }
 std::string frmmain::title() const {
     return Text(ui.title);
@@ -385,7 +402,7 @@ void frmmain::lstFilesClear() {
 }
 
 void frmmain::lstFilesAddUnchecked(const std::string& name) {
-    auto* entry = new QListWidgetItem(platform::FromAnsi(name));
+    auto* entry = new QListWidgetItem(platform::FromPath(name));
     entry->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
     entry->setCheckState(Qt::Unchecked);
     ui.lstFiles->addItem(entry);

@@ -4,6 +4,7 @@
 #include "window_helpers.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLayout>
@@ -16,15 +17,9 @@
 #include <QSvgRenderer>
 
 using WindowHelpers::Twips;
+using WindowHelpers::VerdanaFont;
 
 namespace {
-
-QFont VerdanaFont(double points = 8.25, bool bold = false) {
-    QFont font(QStringLiteral("Verdana"));
-    font.setPointSizeF(points);
-    font.setBold(bold);
-    return font;
-}
 
 template <class T> T* Named(T* control, const char* name) {
     control->setObjectName(QString::fromLatin1(name));
@@ -47,8 +42,7 @@ QLabel* SizedLabel(QWidget* parent, const char* name, const char* text, bool ver
 
 ClickLabel* HelpMark(QWidget* parent, const char* name) {
     auto* label = Named(new ClickLabel(QStringLiteral("?"), parent), name);
-    QFont font(QStringLiteral("MS Sans Serif"));
-    font.setPointSizeF(8.25);
+    QFont font = WindowHelpers::FormFont();
     font.setBold(true);
     label->setFont(font);
     QPalette palette = label->palette();
@@ -88,6 +82,7 @@ void frmmain::buildLayout() {
     for (int side : {16, 24, 32, 48, 64, 128})
         icon.addPixmap(Picture(QStringLiteral(":/builder/icon.svg"), QSize(side, side)));
     setWindowIcon(icon);
+    setFont(WindowHelpers::FormFont());
 
     auto* inner = new QWidget(this);
     inner->setFixedSize(WindowHelpers::Px(8655), WindowHelpers::Px(5310));
@@ -108,6 +103,7 @@ void frmmain::buildLayout() {
 
 void frmmain::buildMenus() {
     QMenuBar* bar = menuBar();
+    bar->setFont(QApplication::font()); // menus keep the desktop's own font
     auto item = [this](QMenu* menu, const char* name, const char* caption) {
         QAction* action = menu->addAction(QString::fromLatin1(caption));
         action->setObjectName(QString::fromLatin1(name));
@@ -193,7 +189,7 @@ void frmmain::buildSecurityTab() {
     tab->place(ui.Frame1, Twips(240, 720, 2655, 2535));
     QGroupBox* frame = ui.Frame1;
     ui.passprotect = At(Named(new QCheckBox(QStringLiteral("Password Protect"), frame), "passprotect"), 240,
-                        360, 2055, 255);
+                        360, 2040, 255); // one pixel short of its "?" label
     ui.Label13 = At(HelpMark(frame, "Label13_0"), 2280, 360, 255, 255);
     ui.password = At(TextBox(frame, "password", "Type In your Password", false), 240, 720, 2175, 285);
     ui.password->setEchoMode(QLineEdit::Password);
@@ -203,10 +199,10 @@ void frmmain::buildSecurityTab() {
     ui.Label14 = At(HelpMark(frame, "Label14"), 2280, 1320, 255, 255);
     ui.EncryptContent =
         At(Named(new QCheckBox(QStringLiteral("Encrypt Html Content"), frame), "EncryptContent"), 240, 1680,
-           2055, 255);
+           2040, 255); // one pixel short of its "?" label
     ui.Label15 = At(HelpMark(frame, "Label15"), 2280, 1680, 255, 255);
     ui.printing = At(Named(new QCheckBox(QStringLiteral("Disable Print Button"), frame), "printing"), 240,
-                     2040, 1815, 255);
+                     2040, 2025, 255); // up to its "?" label, so the caption fits
     ui.Label29 = At(HelpMark(frame, "Label29"), 2280, 2040, 255, 255);
 }
 
@@ -219,25 +215,26 @@ void frmmain::buildOptionsTab() {
     ui.Frame11 = At(Named(new QGroupBox(QStringLiteral("On Ebook Exit"), ui.Frame9), "Frame11"), 240, 1920,
                     7335, 1215);
 
-    auto option = [](QGroupBox* frame, const char* name, const char* caption, int top, int width) {
-        return At(Named(new QRadioButton(QString::fromLatin1(caption), frame), name), 240, top, width, 255);
+    // Each option reaches up to its text box, so that neither covers the other and the caption fits.
+    auto option = [](QGroupBox* frame, const char* name, const char* caption, int top) {
+        return At(Named(new QRadioButton(QString::fromLatin1(caption), frame), name), 240, top, 2265, 255);
     };
     auto actionBox = [](QGroupBox* frame, const char* name, int top) {
         QLineEdit* box = At(TextBox(frame, name, "", false), 2520, top, 4335, 285);
         box->setEnabled(false);
         return box;
     };
-    ui.onLoad_msg = option(ui.Frame10, "onLoad_msg", "Display Mesages", 360, 2415);
+    ui.onLoad_msg = option(ui.Frame10, "onLoad_msg", "Display Mesages", 360);
     ui.txtLoad_msg = actionBox(ui.Frame10, "txtLoad_msg", 360);
     ui.Label30 = At(HelpMark(ui.Frame10, "Label30"), 6960, 360, 255, 255);
-    ui.onLoad_Url = option(ui.Frame10, "onLoad_Url", "Open Website URL", 720, 1815);
+    ui.onLoad_Url = option(ui.Frame10, "onLoad_Url", "Open Website URL", 720);
     ui.txtLoad_Url = actionBox(ui.Frame10, "txtLoad_Url", 720);
     ui.Label31 = At(HelpMark(ui.Frame10, "Label31"), 6960, 720, 255, 255);
 
-    ui.OnExit_msg = option(ui.Frame11, "OnExit_msg", "Display Mesages", 360, 2175);
+    ui.OnExit_msg = option(ui.Frame11, "OnExit_msg", "Display Mesages", 360);
     ui.txtExit_Msg = actionBox(ui.Frame11, "txtExit_Msg", 360);
     ui.Label32 = At(HelpMark(ui.Frame11, "Label32"), 6960, 360, 255, 255);
-    ui.onExit_url = option(ui.Frame11, "onExit_url", "Open Website URL", 720, 2055);
+    ui.onExit_url = option(ui.Frame11, "onExit_url", "Open Website URL", 720);
     ui.txtExit_Url = actionBox(ui.Frame11, "txtExit_Url", 720);
     ui.Label33 = At(HelpMark(ui.Frame11, "Label33"), 6960, 720, 255, 255);
 }
@@ -264,7 +261,7 @@ void frmmain::buildBuildTab() {
     ui.txtoutfile = At(TextBox(frame, "txtoutfile", "", true), 1440, 1440, 4815, 285);
 
     ui.cmdcompile = Named(new QPushButton(QStringLiteral("&Build")), "cmdcompile");
-    tab->place(ui.cmdcompile, Twips(5640, 3480, 1215, 350));
+    tab->place(ui.cmdcompile, Twips(5640, 3480, 1200, 350)); // clear of cmdExit
     ui.cmdExit = Named(new QPushButton(QStringLiteral("E&xit")), "cmdExit");
     tab->place(ui.cmdExit, Twips(6840, 3480, 1215, 350));
     // Track, fill and label lie on top of each other in this order.
@@ -291,7 +288,7 @@ void frmmain::buildAboutTab() {
     tab->place(ui.Frame6, Twips(240, 720, 7815, 3855));
     QWidget* panel = ui.Frame6;
     ui.Shape1 = At(Named(new Shape(panel, false, Qt::black), "Shape1"), 0, 0, 7815, 3855);
-    ui.Image2 = At(Named(new QLabel(panel), "Image2"), 360, 120, 6855, 1335);
+    ui.Image2 = At(Named(new QLabel(panel), "Image2"), 360, 120, 6855, 1320); // clear of Image1
     ui.Image2->setScaledContents(true);
     ui.Image2->setPixmap(Picture(QStringLiteral(":/builder/banner.svg"), ui.Image2->size()));
     ui.Label20 = Named(new QLabel(panel), "Label20");

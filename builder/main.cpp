@@ -11,10 +11,10 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("wrightdesk"));
     QApplication::setApplicationVersion(QStringLiteral(WD_BUILDER_VERSION));
 
-    // The whole text after the program's name.
+    // The whole text after the program's name; a project's path, so it keeps the file system's bytes.
     QStringList arguments = QApplication::arguments();
     arguments.removeFirst();
-    const std::string commandLine = platform::ToAnsi(arguments.join(QLatin1Char(' ')));
+    const std::string commandLine = platform::ToPath(arguments.join(QLatin1Char(' ')));
 
     frmmain window;
     window.Form_Load(commandLine);

@@ -12,11 +12,36 @@ namespace WindowHelpers {
 
 namespace {
 constexpr const char* FlatProperty = "wdFlatBorder";
-constexpr const char* FlatLineEditSheet = "QLineEdit { border: 1px solid #8c8c8c; padding: 0px 1px; }";
+// A masked box shows one "*" per character.
+constexpr const char* FlatLineEditSheet =
+    "QLineEdit { border: 1px solid #8c8c8c; padding: 0px 1px; lineedit-password-character: 42; }";
 } // namespace
 
 QRect Twips(int left, int top, int width, int height) {
     return QRect(Px(left), Px(top), Px(width), Px(height));
+}
+
+QFont FormFont() {
+    static const bool substituted = [] {
+        QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
+                                   {QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"),
+                                    QStringLiteral("Nimbus Sans"), QStringLiteral("Helvetica"),
+                                    QStringLiteral("Arial")});
+        return true;
+    }();
+    (void)substituted;
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setPointSizeF(8.25);
+    return font;
+}
+
+QFont VerdanaFont(double points, bool bold) {
+    QFont font(QStringLiteral("Verdana"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setPointSizeF(points);
+    font.setBold(bold);
+    return font;
 }
 
 std::string BrowseFolder(QWidget* owner, const std::string& prompt) {

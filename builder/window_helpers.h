@@ -1,6 +1,7 @@
 #pragma once
 // Small routines the builder's windows share: the folder browser, flat control borders, and places
 // given in twips.
+#include <QFont>
 #include <QRect>
 #include <string>
 
@@ -13,6 +14,12 @@ constexpr int Px(int twips) {
     return (twips + 7) / 15;
 }
 QRect Twips(int left, int top, int width, int height);
+
+// The font of the windows' controls: 8.25 points of a sans-serif family of the narrow metrics the
+// places were laid out for, where one is installed; otherwise fontconfig's choice.
+QFont FormFont();
+// 8.25-point Verdana (or what fontconfig offers in its place), bold or not, at the given size.
+QFont VerdanaFont(double points = 8.25, bool bold = false);
 
 // The chosen folder's full path without trailing "/" (the root keeps it), or "" when cancelled.
 std::string BrowseFolder(QWidget* owner, const std::string& prompt);

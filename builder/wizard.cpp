@@ -23,12 +23,6 @@ template <class T> T* At(T* control, const char* name, int left, int top, int wi
     return control;
 }
 
-QFont Verdana() {
-    QFont font(QStringLiteral("Verdana"));
-    font.setPointSizeF(8.25);
-    return font;
-}
-
 QLabel* Lines(QWidget* parent, const char* name, const char* text, int left, int top, int width, int height) {
     QLabel* label = At(new QLabel(QString::fromLatin1(text), parent), name, left, top, width, height);
     label->setWordWrap(true);
@@ -50,6 +44,10 @@ std::string Text(const QLineEdit* box) {
     return platform::ToAnsi(box->text());
 }
 
+std::string PathText(const QLineEdit* box) {
+    return platform::ToPath(box->text());
+}
+
 } // namespace
 
 wizard::wizard(frmmain& main) : QDialog(&main), main_(main) {
@@ -63,6 +61,7 @@ void wizard::buildLayout() {
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint);
     setWindowIcon(main_.windowIcon());
+    setFont(WindowHelpers::FormFont());
     setFixedSize(WindowHelpers::Px(5955), WindowHelpers::Px(3870));
 
     auto frame = [this](const char* name, const char* caption) {
@@ -103,30 +102,30 @@ void wizard::buildLayout() {
     ui.ebookid = Box(ui.F2, "ebookid", "Book-01", 2040, 1320, 3495, 285);
     ui.author = Box(ui.F2, "author", "Jorn T. Pakel", 2040, 1680, 3495, 285);
     ui.comment = At(new QPlainTextEdit(ui.F2), "comment", 2040, 2040, 3495, 1005);
-    ui.cmdBack2 = Button(ui.F2, "cmdBack2", "< Back", 1680, 3120, 1935, 375);
+    ui.cmdBack2 = Button(ui.F2, "cmdBack2", "< Back", 1680, 3120, 1920, 375);
     ui.cmdNext2 = Button(ui.F2, "cmdNext2", "Next >", 3600, 3120, 1935, 375);
 
     ui.Label1[5] =
         Lines(ui.F3, "Label1_5", "Now Set the Output folder and output file for you newly created ebook", 240,
-              360, 5175, 375);
+              360, 5175, 360); // clear of Frame3 below
     ui.Frame3 = At(new QGroupBox(QString(), ui.F3), "Frame3", 120, 720, 5535, 2175);
     ui.Label6 = new QLabel(QStringLiteral("Output Folder:"), ui.Frame3);
     ui.Label6->setObjectName(QStringLiteral("Label6"));
-    ui.Label6->setFont(Verdana());
+    ui.Label6->setFont(WindowHelpers::VerdanaFont());
     ui.Label6->adjustSize();
     ui.Label6->move(Twips(150, 720, 0, 0).topLeft());
     ui.txtoutfolder = Box(ui.Frame3, "txtoutfolder", "", 1440, 720, 2880, 285);
     ui.txtoutfolder->setReadOnly(true);
-    ui.txtoutfolder->setFont(Verdana());
+    ui.txtoutfolder->setFont(WindowHelpers::VerdanaFont());
     ui.cmdoutput = Button(ui.Frame3, "cmdoutput", "Browse", 4440, 720, 855, 255);
     ui.Label7 = new QLabel(QStringLiteral("Output File:"), ui.Frame3);
     ui.Label7->setObjectName(QStringLiteral("Label7"));
-    ui.Label7->setFont(Verdana());
+    ui.Label7->setFont(WindowHelpers::VerdanaFont());
     ui.Label7->adjustSize();
     ui.Label7->move(Twips(165, 1200, 0, 0).topLeft());
     ui.txtoutfile = Box(ui.Frame3, "txtoutfile", "", 1440, 1200, 2895, 285);
-    ui.txtoutfile->setFont(Verdana());
-    ui.cmdBack3 = Button(ui.F3, "cmdBack3", "< Back", 1680, 3120, 1935, 375);
+    ui.txtoutfile->setFont(WindowHelpers::VerdanaFont());
+    ui.cmdBack3 = Button(ui.F3, "cmdBack3", "< Back", 1680, 3120, 1920, 375);
     ui.cmdNext3 = Button(ui.F3, "cmdNext3", "Next >", 3600, 3120, 1935, 375);
 
     ui.Label1[6] =
@@ -135,7 +134,7 @@ void wizard::buildLayout() {
               "window to customize other setting and option, then you can click build ebook button to "
               "begin the build process",
               360, 720, 5175, 1095);
-    ui.Command3 = Button(ui.F4, "Command3", "< Back", 1680, 3120, 1935, 375);
+    ui.Command3 = Button(ui.F4, "Command3", "< Back", 1680, 3120, 1920, 375);
     ui.Command2 = Button(ui.F4, "Command2", "Main Software", 3600, 3120, 1935, 375);
 
     connect(ui.browse1, &QPushButton::clicked, this, [this] { browse1_Click(); });
@@ -176,15 +175,16 @@ void wizard::showStep(int step) {
 }
 
 void wizard::browse1_Click() {
-    const std::string path = ModMain::AddBackslash(WindowHelpers::BrowseFolder(&main_, FolderPrompt));
-    if (path.size() < 2)
+    const std::string chosen = WindowHelpers::BrowseFolder(&main_, FolderPrompt);
+    if (chosen.empty())
         return;
-    ui.txtpath->setText(platform::FromAnsi(path));
+    const std::string path = ModMain::AddBackslash(chosen);
+    ui.txtpath->setText(platform::FromPath(path));
     main_.TakeContentFolder(path);
 }
 
 void wizard::cmdNext1_Click() {
-    main_.setTxtpath(Text(ui.txtpath));
+    main_.setTxtpath(PathText(ui.txtpath));
     showStep(2);
 }
 
@@ -205,12 +205,13 @@ void wizard::cmdBack3_Click() {
 }
 
 void wizard::cmdoutput_Click() {
-    const std::string path = ModMain::AddBackslash(WindowHelpers::BrowseFolder(&main_, FolderPrompt));
-    if (path.size() < 2)
+    const std::string chosen = WindowHelpers::BrowseFolder(&main_, FolderPrompt);
+    if (chosen.empty())
         return;
-    ui.txtoutfolder->setText(platform::FromAnsi(path));
+    const std::string path = ModMain::AddBackslash(chosen);
+    ui.txtoutfolder->setText(platform::FromPath(path));
     main_.setTxtoutfolder(path);
-    main_.setTxtoutfile(Text(ui.txtoutfile));
+    main_.setTxtoutfile(PathText(ui.txtoutfile));
 }
 
 void wizard::cmdNext3_Click() {
@@ -223,7 +224,7 @@ void wizard::Command3_Click() {
 }
 
 void wizard::Command2_Click() {
-    main_.setTxtoutfolder(Text(ui.txtoutfolder));
-    main_.setTxtoutfile(Text(ui.txtoutfile));
+    main_.setTxtoutfolder(PathText(ui.txtoutfolder));
+    main_.setTxtoutfile(PathText(ui.txtoutfile));
     accept();
 }

@@ -1,0 +1,237 @@
+// Building from the window: the e-book's settings and content are the window's values, and each
+// check of the build answers in the window.
+#include "ansi_text.h"
+#include "bag_package.h"
+#include "build_engine.h"
+#include "controls.h"
+#include "decoder.h"
+#include "exe_resources.h"
+#include "md5.h"
+#include "modmain.h"
+#include "settings_bag.h"
+#include "text_codec.h"
+#include "ui_fixture.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <filesystem>
+#include <functional>
+
+using namespace uitest;
+using platform::MsgButtons;
+using platform::MsgIcon;
+using platform::MsgResult;
+
+namespace {
+
+std::string Decoded(const SettingsBag& bag, const char* name) {
+    return BlowFish::DecodeText(bag.ReadProperty(name).asText(), "", false);
+}
+
+std::optional<std::string> Resource(const std::string& path, const platform::ResId& type,
+                                    const std::string& name) {
+    const auto index = platform::ResourceIndex::Load(path);
+    if (!index)
+        return std::nullopt;
+    const auto entry = index->find(type, platform::ResId::Text(name));
+    std::string bytes;
+    if (!entry || !platform::ReadResource(path, *entry, bytes))
+        return std::nullopt;
+    return bytes;
+}
+
+class BuildTest : public WindowTest {
+public:
+    std::string pictureBytes = std::string("\x89PNG\r\n\x1a\n\0\0picture", 17);
+    std::string content;
+
+    void SetUp() override {
+        WindowTest::SetUp();
+        content =
+            MakeFolder("book", {{"index.htm", "<html><body><a href=\"page2.htm\">next</a></body></html>"},
+                                {"page2.htm", "<html><body><a href=\"index.htm\">back</a></body></html>"},
+                                {"style.css", "body{color:navy}"},
+                                {"picture.png", pictureBytes},
+                                {".private", "never listed"}});
+    }
+
+    // What an author does on the six tabs before pressing Build.
+    void FillTheProject() {
+        ChooseContentFolder(content);
+        window->ui.SSTab1->setCurrentIndex(1);
+        window->ui.txthomepage->clear();
+        QTest::keyClicks(window->ui.txthomepage, QStringLiteral("index.htm"));
+        window->ui.cmdselall->click();
+        ASSERT_EQ(Entries(*window),
+                  (std::vector<std::string>{"index.htm", "page2.htm", "picture.png", "style.css"}));
+        window->lstFilesSetChecked(1, false); // page2.htm stays out
+        window->ui.title->setText(QStringLiteral("The Harbour"));
+        window->ui.author->setText(QStringLiteral("Ann \u00c9crivain"));
+        window->ui.ebookid->setText(QStringLiteral("HB-7"));
+        window->ui.comment->setPlainText(QStringLiteral("A short book."));
+        QTest::mouseClick(window->ui.passprotect, Qt::LeftButton);
+        window->ui.password->setText(QStringLiteral("open sesame"));
+        window->ui.txtLoad_msg->clear();
+        QTest::mouseClick(window->ui.norightclick, Qt::LeftButton);
+        QTest::mouseClick(window->ui.printing, Qt::LeftButton);
+        QTest::mouseClick(window->ui.onLoad_msg, Qt::LeftButton);
+        QTest::keyClicks(window->ui.txtLoad_msg, QStringLiteral("Welcome aboard"));
+        QTest::mouseClick(window->ui.onExit_url, Qt::LeftButton);
+        QTest::keyClicks(window->ui.txtExit_Url, QStringLiteral("https://harbour.example/bye"));
+        const std::string out = MakeFolder("out", {});
+        std::filesystem::remove(out + "/harbour.exe");
+        desktop.folderAnswers.push_back(out);
+        window->ui.cmdoutput->click();
+        window->ui.File1->setCurrentRow(1); // plain.tpl
+        window->ui.txtoutfile->clear();
+        QTest::keyClicks(window->ui.txtoutfile, QStringLiteral("harbour"));
+    }
+};
+
+TEST_F(BuildTest, BothBuildCommandsMakeAnEbookOfTheWindowsValues) {
+    const std::pair<const char*, std::function<void(frmmain&)>> commands[] = {
+        {"cmdcompile", [](frmmain& w) { w.ui.cmdcompile->click(); }},
+        {"mnBuild", [](frmmain& w) { w.ui.mnBuild->trigger(); }}};
+    for (const auto& [name, press] : commands) {
+        SCOPED_TRACE(name);
+        desktop.msgBoxes.clear();
+        window = std::make_unique<frmmain>();
+        window->Form_Load("");
+        window->show();
+        FillTheProject();
+        press(*window);
+
+        const std::string output = content.substr(0, content.rfind('/')) + "/out/harbour.exe";
+        ASSERT_FALSE(desktop.msgBoxes.empty());
+        const auto& finished = desktop.msgBoxes.back();
+        EXPECT_EQ(finished.title, "Compile Finished.");
+        EXPECT_EQ(finished.text,
+                  "Your ebook has now been compiled to\r\n\r\n" + output + "\r\n\r\nYou want to test it?");
+        EXPECT_EQ(finished.buttons, MsgButtons::YesNo);
+        EXPECT_TRUE(desktop.started.empty()); // answered No
+        EXPECT_EQ(window->txtoutfile(), "harbour.exe");
+        EXPECT_EQ(window->ui.Label18->text().toStdString(), "Build Progress 100%");
+        EXPECT_FALSE(window->ui.Bar2->isHidden());
+        EXPECT_EQ(window->ui.Bar2->width(), window->ui.bar1->width());
+
+        SettingsBag bag;
+        ASSERT_TRUE(BagPackage::Open(output, bag));
+        md5 digest;
+        EXPECT_EQ(bag.ReadProperty("Protected").asText(), "TRUE");
+        EXPECT_EQ(bag.ReadProperty("Password").asText(), digest.DigestStrToHexStr("open sesame"));
+        EXPECT_EQ(bag.ReadProperty("HomePage").asText(), "index.htm");
+        EXPECT_EQ(Decoded(bag, "Title"), "The Harbour");
+        EXPECT_EQ(Decoded(bag, "Author"), "Ann \xC9"
+                                          "crivain");
+        EXPECT_EQ(Decoded(bag, "EbookId"), "HB-7");
+        EXPECT_EQ(bag.ReadProperty("Comment").asText(), SwapNibbles("A short book."));
+        EXPECT_EQ(bag.ReadProperty("Printing").asInt(), 1);
+        EXPECT_EQ(bag.ReadProperty("Load").asText(), "MSG");
+        EXPECT_EQ(Decoded(bag, "LoadValue"), "Welcome aboard");
+        EXPECT_EQ(bag.ReadProperty("Exit").asText(), "URL");
+        EXPECT_EQ(Decoded(bag, "ExitValue"), "https://harbour.example/bye");
+        EXPECT_EQ(Decoded(bag, "Version"), "2.5.0");
+
+        const auto type = platform::ResId::Number(ModMain::ContentResourceType);
+        EXPECT_EQ(Resource(output, type, "PICTURE.PNG"), pictureBytes);
+        EXPECT_EQ(Resource(output, type, "STYLE.CSS"), "body{color:navy}");
+        EXPECT_TRUE(Resource(output, type, "INDEX.HTM").has_value());
+        EXPECT_FALSE(Resource(output, type, "PAGE2.HTM").has_value()); // not checked
+        const auto index = platform::ResourceIndex::Load(output);
+        ASSERT_TRUE(index.has_value());
+        const auto custom = index->find(platform::ResId::Text("CUSTOM"), platform::ResId::Number(101));
+        ASSERT_TRUE(custom.has_value());
+        std::string infoText;
+        ASSERT_TRUE(platform::ReadResource(output, *custom, infoText));
+        EXPECT_EQ(infoText.rfind("The Harbour:Ann \xC9"
+                                 "crivain:HB-7:index.htm:",
+                                 0),
+                  0u)
+            << infoText;
+
+        // Still a program that runs.
+        QProcess ebook;
+        ebook.start(QString::fromStdString(output), {});
+        ASSERT_TRUE(ebook.waitForFinished(10000));
+        EXPECT_EQ(ebook.exitCode(), 0);
+    }
+}
+
+TEST_F(BuildTest, YesToTheTestQuestionStartsTheEbookMinimised) {
+    FillTheProject();
+    desktop.msgAnswers.push_back(MsgResult::Yes);
+    window->ui.cmdcompile->click();
+    ASSERT_EQ(desktop.started.size(), 1u);
+    EXPECT_EQ(desktop.started[0].style, platform::WindowStyle::Minimised);
+    EXPECT_EQ(desktop.started[0].path.substr(desktop.started[0].path.size() - 12), "/harbour.exe");
+}
+
+TEST_F(BuildTest, WithNoTemplateSelectedTheDefaultTemplateIsUsed) {
+    FillTheProject();
+    window->ui.File1->clearSelection();
+    ASSERT_EQ(window->File1Selected(), std::nullopt);
+    window->ui.cmdcompile->click();
+    EXPECT_EQ(desktop.msgBoxes.back().title, "Compile Finished.");
+}
+
+TEST_F(BuildTest, EachCheckAnswersInTheWindow) {
+    const std::string noFiles = "No project files were found please select your project folder.";
+    struct Case {
+        const char* what;
+        std::function<void(BuildTest&)> prepare;
+        std::string text;
+        MsgIcon icon;
+        int tab;                     // the tab selected afterwards
+        QWidget* (*focus)(frmmain&); // the control with the focus afterwards, when one is named
+    };
+    const Case cases[] = {
+        {"empty folder box", [](BuildTest&) {}, noFiles, MsgIcon::Information, 0, nullptr},
+        {"empty list", [](BuildTest& t) { t.window->setTxtpath(t.MakeFolder("nothing", {})); }, noFiles,
+         MsgIcon::Information, 4, nullptr},
+        {"blank index page",
+         [](BuildTest& t) {
+             t.ChooseContentFolder(t.content);
+             t.window->setTxthomepage("   ");
+         },
+         "You need to include the name of your default index page.", MsgIcon::Information, 1,
+         [](frmmain& w) -> QWidget* { return w.ui.txthomepage; }},
+        {"missing index page",
+         [](BuildTest& t) {
+             t.ChooseContentFolder(t.content);
+             t.window->setTxthomepage("nowhere.htm");
+         },
+         "", MsgIcon::Critical, 4, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        desktop.msgBoxes.clear();
+        window = std::make_unique<frmmain>();
+        window->Form_Load("");
+        window->show();
+        ModMain::ProjectFolder.clear();
+        c.prepare(*this);
+        window->ui.SSTab1->setCurrentIndex(4);
+        window->ui.cmdcompile->click();
+        ASSERT_EQ(desktop.msgBoxes.size(), 1u);
+        const std::string expected = c.text.empty()
+                                         ? "The index page name you entered was not found.\r\n\r\n" +
+                                               ModMain::ProjectFolder + "nowhere.htm"
+                                         : c.text;
+        EXPECT_EQ(desktop.msgBoxes[0].text, expected);
+        EXPECT_EQ(desktop.msgBoxes[0].icon, c.icon);
+        EXPECT_EQ(desktop.msgBoxes[0].title, window->Caption());
+        EXPECT_EQ(window->ui.SSTab1->currentIndex(), c.tab);
+        if (c.focus)
+            EXPECT_EQ(window->focusWidget(), c.focus(*window));
+        EXPECT_FALSE(window->ui.Bar2->isHidden());
+    }
+}
+
+} // namespace

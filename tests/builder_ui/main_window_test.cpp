@@ -1,0 +1,391 @@
+// The main window as an author drives it: start-up, folder choosers, the index page, the file
+// list, the options, Preview, leaving the builder, and the project menu items.
+#include "ansi_text.h"
+#include "controls.h"
+#include "modmain.h"
+#include "project_file.h"
+#include "ui_fixture.h"
+#include "window_helpers.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+using namespace uitest;
+using platform::MsgButtons;
+using platform::MsgIcon;
+using platform::MsgResult;
+
+namespace {
+
+const std::string kPrompt = "Choose the folder were all your files are in below:";
+
+std::string Text(const QLineEdit* box) {
+    return platform::ToAnsi(box->text());
+}
+
+std::vector<std::string> MenuCaptions(const QMenu* menu) {
+    std::vector<std::string> captions;
+    for (const QAction* action : menu->actions())
+        captions.push_back(action->isSeparator() ? "-" : action->text().toStdString());
+    return captions;
+}
+
+class MainWindowTest : public WindowTest {};
+
+TEST_F(MainWindowTest, StartUpSetsCaptionVersionsDateTemplatesAndFlatBorders) {
+    EXPECT_EQ(window->windowTitle().toStdString(), "Quillamore Pagewright Pro - E-Book Builder");
+    EXPECT_EQ(window->ui.lbVer->text().toStdString(), "Ver.2.5");
+    EXPECT_EQ(window->ui.Label20->text().toStdString(), "Ver. 2.5 Build 0");
+    EXPECT_EQ(Text(window->ui.txtDate), ModMain::BuildDateText(QDate::currentDate()));
+    EXPECT_EQ(window->ui.SSTab1->currentIndex(), 0);
+
+    EXPECT_EQ(window->ui.File1->Path(), TemplateFolder());
+    ASSERT_EQ(window->ui.File1->count(), 2);
+    EXPECT_EQ(window->ui.File1->List(0), "default.tpl");
+    EXPECT_EQ(window->ui.File1->List(1), "plain.tpl");
+    EXPECT_EQ(window->File1Selected(), std::nullopt);
+
+    for (QWidget* flat :
+         std::initializer_list<QWidget*>{window->ui.lstFiles, window->ui.txtpath, window->ui.comment,
+                                         window->ui.password, window->ui.txtoutfolder})
+        EXPECT_TRUE(WindowHelpers::HasFlatBorder(flat)) << flat->objectName().toStdString();
+    for (QWidget* kept :
+         std::initializer_list<QWidget*>{window->ui.File1, window->ui.cmdopen, window->ui.passprotect})
+        EXPECT_FALSE(WindowHelpers::HasFlatBorder(kept)) << kept->objectName().toStdString();
+    EXPECT_EQ(window->ui.File1->frameShadow(), QFrame::Sunken);
+    EXPECT_EQ(window->ui.lstFiles->frameShadow(), QFrame::Plain);
+}
+
+TEST_F(MainWindowTest, ControlsStartWithTheirInitialTexts) {
+    const std::pair<QLineEdit*, const char*> boxes[] = {
+        {window->ui.txtpath, ""},        {window->ui.title, "My Ebook"},
+        {window->ui.ebookid, "Book-01"}, {window->ui.author, "Jorn T. Pakel"},
+        {window->ui.txthomepage, ""},    {window->ui.password, "Type In your Password"},
+        {window->ui.txtoutfolder, ""},   {window->ui.txtoutfile, ""},
+        {window->ui.txtLoad_msg, ""},    {window->ui.txtExit_Url, ""}};
+    for (const auto& [box, text] : boxes)
+        EXPECT_EQ(Text(box), text) << box->objectName().toStdString();
+    EXPECT_TRUE(window->ui.comment->toPlainText().isEmpty());
+    EXPECT_FALSE(window->ui.password->isEnabled());
+    EXPECT_EQ(window->ui.password->echoMode(), QLineEdit::Password);
+    EXPECT_TRUE(window->ui.txtoutfolder->isReadOnly());
+    for (QLineEdit* box :
+         {window->ui.txtLoad_msg, window->ui.txtLoad_Url, window->ui.txtExit_Msg, window->ui.txtExit_Url})
+        EXPECT_FALSE(box->isEnabled());
+    for (QCheckBox* box :
+         {window->ui.passprotect, window->ui.norightclick, window->ui.EncryptContent, window->ui.printing})
+        EXPECT_FALSE(box->isChecked());
+    EXPECT_FALSE(window->onLoad_msg() || window->onLoad_Url() || window->OnExit_msg() ||
+                 window->onExit_url());
+    EXPECT_TRUE(window->ui.Bar2->isHidden());
+    EXPECT_EQ(window->ui.Label18->text().toStdString(), "Build Progress 0%");
+
+    std::vector<std::string> tabs;
+    for (int i = 0; i < window->ui.SSTab1->count(); ++i)
+        tabs.push_back(window->ui.SSTab1->tabText(i).toStdString());
+    EXPECT_EQ(tabs,
+              (std::vector<std::string>{"Project", "Content", "Security", "Options", "Build", "About"}));
+
+    EXPECT_EQ(MenuCaptions(window->ui.mnFile),
+              (std::vector<std::string>{"New Project", "Open Project", "Save Project", "-", "Build E-Book",
+                                        "-", "&Exit"}));
+    EXPECT_EQ(MenuCaptions(window->ui.mnNew), (std::vector<std::string>{"Standard Ebook"}));
+    EXPECT_EQ(MenuCaptions(window->ui.mnHelp),
+              (std::vector<std::string>{"Help Content", "Tutorial", "Wizard"}));
+    EXPECT_EQ(MenuCaptions(window->ui.mnabout),
+              (std::vector<std::string>{"This Software", "Visit Website", "Check Update"}));
+}
+
+TEST_F(MainWindowTest, ContentFolderFillsTheListWithItsOrdinaryFilesUnchecked) {
+    const std::string folder = MakeFolder("book", {{"b.htm", "<p>b</p>"},
+                                                   {"A.css", "p{}"},
+                                                   {"c.png", "png"},
+                                                   {".hidden.htm", "x"},
+                                                   {"sub/inner.htm", "x"}});
+    desktop.folderAnswers.push_back("/somewhere/else");
+    window->ui.cmdoutput->click();
+    ChooseContentFolder(folder);
+
+    EXPECT_EQ(desktop.folderPrompts, (std::vector<std::string>{kPrompt, kPrompt}));
+    EXPECT_EQ(Entries(*window), (std::vector<std::string>{"A.css", "b.htm", "c.png"}));
+    for (int i = 0; i < window->lstFilesCount(); ++i)
+        EXPECT_FALSE(window->lstFilesChecked(i));
+    EXPECT_EQ(window->txtpath(), folder + "/");
+    EXPECT_EQ(ModMain::ProjectFolder, folder + "/");
+    EXPECT_EQ(window->txtoutfolder(), folder + "/"); // replaces the output folder chosen before
+
+    // Choosing it again lists it anew: every check mark is gone.
+    window->LbSelect();
+    ChooseContentFolder(folder);
+    EXPECT_EQ(Entries(*window), (std::vector<std::string>{"A.css", "b.htm", "c.png"}));
+    for (int i = 0; i < window->lstFilesCount(); ++i)
+        EXPECT_FALSE(window->lstFilesChecked(i));
+
+    // Only sub-folders and hidden files: an empty list.
+    ChooseContentFolder(MakeFolder("empty", {{".x", "x"}, {"deep/a.htm", "x"}}));
+    EXPECT_EQ(window->lstFilesCount(), 0);
+}
+
+TEST_F(MainWindowTest, RootFolderKeepsItsOneSlash) {
+    desktop.folderAnswers.push_back("/");
+    window->ui.cmdoutput->click();
+    EXPECT_EQ(window->txtoutfolder(), "/");
+}
+
+TEST_F(MainWindowTest, CancelledBrowsersChangeNothing) {
+    const std::string folder = MakeFolder("book", {{"a.htm", "a"}});
+    ChooseContentFolder(folder);
+    window->lstFilesSetChecked(0, true);
+    for (QPushButton* button : {window->ui.cmdopen, window->ui.cmdoutput}) {
+        desktop.folderAnswers.push_back("");
+        button->click();
+        EXPECT_EQ(window->txtpath(), folder + "/");
+        EXPECT_EQ(ModMain::ProjectFolder, folder + "/");
+        EXPECT_EQ(window->txtoutfolder(), folder + "/");
+        EXPECT_EQ(Entries(*window), (std::vector<std::string>{"a.htm"}));
+        EXPECT_TRUE(window->lstFilesChecked(0));
+    }
+    EXPECT_EQ(desktop.folderPrompts.size(), 3u);
+}
+
+TEST_F(MainWindowTest, OutputFolderLeavesContentFolderAndList) {
+    const std::string folder = MakeFolder("book", {{"a.htm", "a"}});
+    ChooseContentFolder(folder);
+    window->lstFilesSetChecked(0, true);
+    const std::string out = MakeFolder("out", {});
+    desktop.folderAnswers.push_back(out);
+    window->ui.cmdoutput->click();
+    EXPECT_EQ(window->txtoutfolder(), out + "/");
+    EXPECT_EQ(window->txtpath(), folder + "/");
+    EXPECT_EQ(ModMain::ProjectFolder, folder + "/");
+    EXPECT_TRUE(window->lstFilesChecked(0));
+}
+
+TEST_F(MainWindowTest, TypingAFolderChangesNeitherProjectFolderNorList) {
+    const std::string folder = MakeFolder("book", {{"a.htm", "a"}});
+    ChooseContentFolder(folder);
+    const std::string other = MakeFolder("other", {{"x.htm", "x"}, {"y.htm", "y"}});
+    window->ui.txtpath->clear();
+    QTest::keyClicks(window->ui.txtpath, QString::fromStdString(other + "/"));
+    EXPECT_EQ(window->txtpath(), other + "/");
+    EXPECT_EQ(ModMain::ProjectFolder, folder + "/");
+    EXPECT_EQ(Entries(*window), (std::vector<std::string>{"a.htm"}));
+}
+
+TEST_F(MainWindowTest, IndexPageChooserTakesTheFileNameAlone) {
+    desktop.fileAnswers.push_back(std::string("/another/folder/start page.htm"));
+    window->ui.Command1->click();
+    ASSERT_EQ(desktop.dialogs.size(), 1u);
+    EXPECT_FALSE(desktop.dialogs[0].save);
+    EXPECT_EQ(desktop.dialogs[0].before.Filter,
+              "Htm File (*.htm)|*.htm|Html File (*.html)|*.html|All Files (*.*)|*.*");
+    EXPECT_EQ(desktop.dialogs[0].before.FilterIndex, 1);
+    EXPECT_EQ(window->txthomepage(), "start page.htm");
+
+    // The dialog keeps what it was left with; a cancel changes nothing.
+    desktop.fileAnswers.push_back(std::nullopt);
+    window->ui.Command1->click();
+    EXPECT_EQ(desktop.dialogs[1].before.FileName, "/another/folder/start page.htm");
+    EXPECT_EQ(window->txthomepage(), "start page.htm");
+}
+
+TEST_F(MainWindowTest, SelectAllChecksEveryEntryAndUnchecksNone) {
+    window->ui.cmdselall->click(); // an empty list: nothing happens
+    EXPECT_EQ(window->lstFilesCount(), 0);
+    ChooseContentFolder(MakeFolder("book", {{"a.htm", "a"}, {"b.htm", "b"}, {"c.htm", "c"}}));
+    window->lstFilesSetChecked(1, true);
+    window->ui.cmdselall->click();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(window->lstFilesChecked(i)) << i;
+    // The author's own check marks toggle entries one at a time.
+    QListWidgetItem* entry = window->ui.lstFiles->item(0);
+    EXPECT_TRUE(entry->flags() & Qt::ItemIsUserCheckable);
+}
+
+TEST_F(MainWindowTest, AnOptionEnablesAndFocusesItsBoxAndEmptiesTheOther) {
+    struct Frame {
+        QRadioButton* message;
+        QLineEdit* messageBox;
+        QRadioButton* address;
+        QLineEdit* addressBox;
+    };
+    const Frame frames[] = {
+        {window->ui.onLoad_msg, window->ui.txtLoad_msg, window->ui.onLoad_Url, window->ui.txtLoad_Url},
+        {window->ui.OnExit_msg, window->ui.txtExit_Msg, window->ui.onExit_url, window->ui.txtExit_Url}};
+    for (const Frame& f : frames) {
+        SCOPED_TRACE(f.message->objectName().toStdString());
+        QTest::mouseClick(f.message, Qt::LeftButton);
+        EXPECT_TRUE(f.message->isChecked());
+        EXPECT_TRUE(f.messageBox->isEnabled());
+        EXPECT_FALSE(f.addressBox->isEnabled());
+        EXPECT_EQ(window->focusWidget(), f.messageBox);
+        QTest::keyClicks(f.messageBox, QStringLiteral("Welcome"));
+
+        QTest::mouseClick(f.address, Qt::LeftButton);
+        EXPECT_TRUE(f.address->isChecked());
+        EXPECT_FALSE(f.message->isChecked());
+        EXPECT_TRUE(f.messageBox->text().isEmpty());
+        EXPECT_FALSE(f.messageBox->isEnabled());
+        EXPECT_TRUE(f.addressBox->isEnabled());
+        EXPECT_EQ(window->focusWidget(), f.addressBox);
+        QTest::keyClicks(f.addressBox, QStringLiteral("https://a.example/"));
+
+        // Back to the message: the message does not come back, the address is gone.
+        QTest::mouseClick(f.message, Qt::LeftButton);
+        EXPECT_TRUE(f.messageBox->text().isEmpty());
+        EXPECT_TRUE(f.addressBox->text().isEmpty());
+    }
+    // The two frames are independent.
+    EXPECT_TRUE(window->onLoad_msg());
+    EXPECT_TRUE(window->OnExit_msg());
+}
+
+TEST_F(MainWindowTest, ProjectCommandsCanClearBothOptionsOfAFrame) {
+    window->putOption(ActionOption::onLoad_Url, true);
+    window->setOptionValue(ActionOption::onLoad_Url, false);
+    EXPECT_FALSE(window->onLoad_msg());
+    EXPECT_FALSE(window->onLoad_Url());
+    window->putOption(ActionOption::onExit_url, true);
+    EXPECT_TRUE(window->onExit_url());
+    EXPECT_TRUE(window->ui.txtExit_Url->isEnabled());
+}
+
+TEST_F(MainWindowTest, UncheckingPasswordProtectKeepsThePassword) {
+    QTest::mouseClick(window->ui.passprotect, Qt::LeftButton);
+    EXPECT_TRUE(window->ui.password->isEnabled());
+    window->ui.password->clear();
+    QTest::keyClicks(window->ui.password, QStringLiteral("s3cret"));
+    QTest::mouseClick(window->ui.passprotect, Qt::LeftButton);
+    EXPECT_FALSE(window->ui.password->isEnabled());
+    EXPECT_EQ(window->password(), "s3cret");
+}
+
+TEST_F(MainWindowTest, PreviewStartsTheSelectedTemplateOrTheDefaultAndKeepsRunning) {
+    window->ui.Command3->click();
+    window->ui.File1->setCurrentRow(1);
+    window->ui.Command3->click();
+    ASSERT_EQ(desktop.started.size(), 2u);
+    EXPECT_EQ(desktop.started[0].path, TemplateFolder() + "/default.tpl");
+    EXPECT_EQ(desktop.started[1].path, TemplateFolder() + "/plain.tpl");
+    for (const auto& start : desktop.started) {
+        EXPECT_TRUE(start.arguments.empty());
+        EXPECT_EQ(start.style, platform::WindowStyle::Normal);
+    }
+    EXPECT_TRUE(desktop.msgBoxes.empty());
+
+    // A template that will not start: a notice, and the builder goes on.
+    desktop.startSucceeds = false;
+    window->ui.Command3->click();
+    ASSERT_EQ(desktop.msgBoxes.size(), 1u);
+    EXPECT_EQ(desktop.msgBoxes[0].text,
+              "The template could not be started:\r\n\r\n" + TemplateFolder() + "/plain.tpl");
+    EXPECT_TRUE(window->isVisible());
+    window->ui.cmdselall->click(); // still answers
+}
+
+TEST_F(MainWindowTest, PreviewReallyStartsATemplateProgram) {
+    // The tiny program stands in for a template; it runs and ends by itself.
+    desktop.reallyStart = true;
+    window->ui.File1->setCurrentRow(0);
+    window->ui.Command3->click();
+    ASSERT_EQ(desktop.started.size(), 1u);
+    EXPECT_TRUE(desktop.msgBoxes.empty());
+}
+
+// Leaving the builder: the save question, and No ends the program at once.
+bool g_ended = false;
+
+class LeavingTest : public WindowTest {
+protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        g_ended = false;
+        saved_ = frmmain::EndAtOnce;
+        frmmain::EndAtOnce = [] { g_ended = true; };
+    }
+    void TearDown() override {
+        frmmain::EndAtOnce = saved_;
+        WindowTest::TearDown();
+    }
+    void (*saved_)() = nullptr;
+};
+
+TEST_F(LeavingTest, ExitAsksToSaveAndNoEndsAtOnce) {
+    desktop.msgAnswers.push_back(MsgResult::No);
+    window->ui.cmdExit->click();
+    ASSERT_EQ(desktop.msgBoxes.size(), 1u);
+    EXPECT_EQ(desktop.msgBoxes[0].text, "You want to save your project ?");
+    EXPECT_EQ(desktop.msgBoxes[0].title, "Save Project");
+    EXPECT_EQ(desktop.msgBoxes[0].buttons, MsgButtons::YesNo);
+    EXPECT_TRUE(g_ended);
+    EXPECT_TRUE(desktop.dialogs.empty());
+}
+
+TEST_F(LeavingTest, YesWithACancelledSaveStillCloses) {
+    desktop.msgAnswers.push_back(MsgResult::Yes);
+    desktop.fileAnswers.push_back(std::nullopt);
+    window->close();
+    EXPECT_FALSE(g_ended);
+    ASSERT_EQ(desktop.dialogs.size(), 1u);
+    EXPECT_TRUE(desktop.dialogs[0].save);
+    EXPECT_FALSE(window->isVisible());
+}
+
+TEST_F(LeavingTest, ExitMenuYesSavesAndStaysOpen) {
+    const std::string path = temp.filePath(QStringLiteral("kept.pgw")).toStdString();
+    desktop.msgAnswers = {MsgResult::Yes};
+    desktop.fileAnswers.push_back(path);
+    window->ui.mnExit->trigger();
+    EXPECT_FALSE(g_ended);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(ModMain::FileHasData(path));
+}
+
+TEST_F(MainWindowTest, ProjectMenuItemsSaveOpenAndClear) {
+    ChooseContentFolder(MakeFolder("book", {{"a.htm", "a"}, {"b.png", "b"}}));
+    window->setTitle("Saved Title");
+    window->setTxthomepage("a.htm");
+    const std::string path = temp.filePath(QStringLiteral("book.pgw")).toStdString();
+    desktop.fileAnswers.push_back(path);
+    window->ui.mnSave->trigger();
+    ASSERT_TRUE(ModMain::FileHasData(path));
+
+    window->ui.mnStandard->trigger();
+    EXPECT_EQ(window->txtpath(), "");
+    EXPECT_EQ(window->title(), "");
+    EXPECT_EQ(window->lstFilesCount(), 0);
+
+    desktop.fileAnswers.push_back(path);
+    window->ui.mnOpen->trigger();
+    EXPECT_EQ(window->title(), "Saved Title");
+    EXPECT_EQ(window->txthomepage(), "a.htm");
+    EXPECT_EQ(Entries(*window), (std::vector<std::string>{"a.htm", "b.png"}));
+}
+
+TEST_F(MainWindowTest, ACommandLineProjectIsLoadedAtStartUp) {
+    ChooseContentFolder(MakeFolder("book", {{"index.htm", "i"}}));
+    window->setAuthor("From The Command Line");
+    const std::string path = temp.filePath(QStringLiteral("start.pgw")).toStdString();
+    ASSERT_NE(ProjectFile::Write(*window, path, platform::ProgramVersion()),
+              ProjectFile::WriteResult::Failed);
+
+    ModMain::ProjectFolder.clear();
+    frmmain started;
+    started.Form_Load(path);
+    EXPECT_EQ(started.author(), "From The Command Line");
+    EXPECT_EQ(Entries(started), (std::vector<std::string>{"index.htm"}));
+    EXPECT_EQ(started.ui.SSTab1->currentIndex(), 0);
+    EXPECT_EQ(started.Caption(), frmmain::RunTimeCaption()); // the later steps ran too
+    EXPECT_TRUE(desktop.msgBoxes.empty());                   // same version: no question
+}
+
+} // namespace
