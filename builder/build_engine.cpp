@@ -13,8 +13,6 @@
 #include "settings_bag.h"
 #include "text_codec.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <exception>
 
 namespace ModMain {
@@ -22,9 +20,6 @@ namespace ModMain {
 namespace {
 
 constexpr const char* kCrLf = "\r\n";
-// Content is committed to the e-book in cycles of about this many bytes, so that a long list costs
-// few cycles while the bytes waiting for a commit stay bounded.
-constexpr std::uint64_t kBytesPerCycle = 32u << 20;
 
 std::string Trim(const std::string& text) {
     const auto first = text.find_first_not_of(' ');
@@ -101,32 +96,32 @@ bool Build::checksPass() {
 
 bool Build::storeContent(OutputFile& output) {
     const std::int16_t mode = ProtectionMode(window_.norightclick(), window_.EncryptContent());
-    const int count = window_.lstFilesCount();
-    platform::ResourceUpdate* handle = nullptr;
-    std::uint64_t pending = 0;
+    // One update cycle for the whole list: the data goes into the file as each entry is added, and a
+    // cycle per file would cost as much again in opening and committing as the small files themselves.
+    platform::ResourceUpdate* handle = platform::BeginUpdateResource(output.path(), false);
+    if (!handle) {
+        compileError("The ebook " + output.path() + " could not be opened to store the content files.");
+        return false;
+    }
     auto fail = [&](const std::string& detail) {
-        if (handle)
-            platform::EndUpdateResource(handle, true);
+        platform::EndUpdateResource(handle, true);
         compileError(detail);
         return false;
     };
+    const int count = window_.lstFilesCount();
     for (int i = 0; i < count; ++i) {
         if (!window_.lstFilesChecked(i))
             continue;
         const std::string entry = window_.lstFilesItem(i);
         const std::string path = ProjectFolder + entry;
+        // A pointer into a text or a file's bytes is never null, so an empty file is stored as an
+        // empty resource.
+        const auto store = [&](const char* data, std::size_t size) {
+            return platform::UpdateResource(handle, platform::ResId::Number(ContentResourceType),
+                                            platform::ResId::Text(AsciiUpper(entry)), 1033, data, size);
+        };
         bool stored = false;
-        std::uint64_t size = 0;
         try {
-            if (!handle && !(handle = platform::BeginUpdateResource(output.path(), false)))
-                return fail("The ebook " + output.path() + " could not be opened to store " + path + ".");
-            // A pointer into a text or a file's bytes is never null, so an empty file is stored as an
-            // empty resource.
-            const auto store = [&](const char* data, std::size_t length) {
-                size = length;
-                return platform::UpdateResource(handle, platform::ResId::Number(ContentResourceType),
-                                                platform::ResId::Text(AsciiUpper(entry)), 1033, data, length);
-            };
             if (StoredAsRead(path, mode)) {
                 const FileBytes bytes(path);
                 stored = store(bytes.data(), bytes.size());
@@ -141,18 +136,10 @@ bool Build::storeContent(OutputFile& output) {
         }
         if (!stored)
             return fail("The file " + path + " could not be stored in the ebook.");
-        pending += size;
-        if (pending >= kBytesPerCycle) {
-            const bool committed = platform::EndUpdateResource(handle, false);
-            handle = nullptr;
-            pending = 0;
-            if (!committed)
-                return fail("The file " + path + " could not be stored in the ebook.");
-        }
     }
-    if (handle && !platform::EndUpdateResource(handle, false)) {
-        handle = nullptr;
-        return fail("The content files could not be stored in the ebook.");
+    if (!platform::EndUpdateResource(handle, false)) {
+        compileError("The content files could not be stored in the ebook.");
+        return false;
     }
     return true;
 }

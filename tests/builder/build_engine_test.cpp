@@ -456,6 +456,15 @@ TEST_F(BuildTest, EmptyOutputFolderBuildsInTheCurrentFolderAndYesStartsIt) {
     EXPECT_TRUE(desktop.started[0].arguments.empty());
     EXPECT_EQ(desktop.started[0].style, platform::WindowStyle::Minimised);
     EXPECT_EQ(run(shellQuoted(desktop.started[0].path)).first, "tiny program ran\n");
+
+    desktop.msgBoxes.clear();
+    desktop.msgAnswers = {platform::MsgResult::Yes};
+    desktop.startSucceeds = false;
+    window.outfolder = out;
+    ASSERT_TRUE(build().built);
+    ASSERT_EQ(desktop.msgBoxes.size(), 2u);
+    EXPECT_EQ(desktop.msgBoxes[1].text, "The ebook could not be started:\r\n\r\n" + out + "rel.exe");
+    EXPECT_EQ(desktop.msgBoxes[1].icon, platform::MsgIcon::Critical);
 }
 
 TEST_F(BuildTest, IndexPageIsCheckedAgainstTheFolderNotTheCheckMarks) {
