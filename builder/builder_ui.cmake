@@ -18,7 +18,9 @@ wd_target_settings(wrightdesk)
 
 # The templates live in bin/template beside the program; build them with it where they are defined.
 foreach(tpl stylist standard default quorrel wendril)
-  if(TARGET ${tpl})
-    add_dependencies(wrightdesk ${tpl})
-  endif()
+  foreach(target wd_template_${tpl} ${tpl})
+    if(TARGET ${target})
+      add_dependencies(wrightdesk ${target})
+    endif()
+  endforeach()
 endforeach()

@@ -23,6 +23,7 @@
 #include <QTest>
 #include <filesystem>
 #include <functional>
+#include <regex>
 
 using namespace uitest;
 using platform::MsgButtons;
@@ -232,6 +233,45 @@ TEST_F(BuildTest, EachCheckAnswersInTheWindow) {
             EXPECT_EQ(window->focusWidget(), c.focus(*window));
         EXPECT_FALSE(window->ui.Bar2->isHidden());
     }
+}
+
+} // namespace
+
+namespace {
+
+const std::string kSample = std::string(WD_FIXTURES_DIR) + "/../../examples/sample";
+
+TEST_F(BuildTest, TheSampleFolderBuildsAfterBrowseAndSelectAll) {
+    ChooseContentFolder(std::filesystem::canonical(kSample).string());
+    EXPECT_EQ(Entries(*window), (std::vector<std::string>{"chapter1.htm", "chapter2.htm", "index.htm",
+                                                          "lighthouse.png", "style.css"}));
+    window->setTxthomepage("index.htm");
+    window->ui.cmdselall->click();
+    const std::string out = MakeFolder("sample-out", {});
+    desktop.folderAnswers.push_back(out);
+    window->ui.cmdoutput->click();
+    window->ui.cmdcompile->click();
+    ASSERT_FALSE(desktop.msgBoxes.empty());
+    EXPECT_EQ(desktop.msgBoxes.front().text,
+              "You have not entered in a name for your ebook. A default name will be provided for you.");
+    EXPECT_EQ(desktop.msgBoxes.back().title, "Compile Finished.");
+    const auto type = platform::ResId::Number(ModMain::ContentResourceType);
+    for (const char* name : {"INDEX.HTM", "CHAPTER1.HTM", "CHAPTER2.HTM", "LIGHTHOUSE.PNG", "STYLE.CSS"})
+        EXPECT_TRUE(Resource(out + "/ebook.exe", type, name).has_value()) << name;
+}
+
+TEST(SampleFolder, EveryLinkNamesAFileOfTheFolder) {
+    const std::regex link(R"re((?:href|src)="([^"#:]+)")re");
+    int links = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(kSample)) {
+        if (entry.path().extension() != ".htm")
+            continue;
+        const std::string page = ReadFile(entry.path().string());
+        for (std::sregex_iterator it(page.begin(), page.end(), link), end; it != end; ++it, ++links)
+            EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(kSample) / (*it)[1].str()))
+                << entry.path().filename() << " links to " << (*it)[1];
+    }
+    EXPECT_GE(links, 8);
 }
 
 } // namespace
