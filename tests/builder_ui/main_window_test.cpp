@@ -47,6 +47,8 @@ TEST_F(MainWindowTest, StartUpSetsCaptionVersionsDateTemplatesAndFlatBorders) {
     EXPECT_EQ(window->ui.Label20->text().toStdString(), "Ver. 2.5 Build 0");
     EXPECT_EQ(Text(window->ui.txtDate), ModMain::BuildDateText(QDate::currentDate()));
     EXPECT_EQ(window->ui.SSTab1->currentIndex(), 0);
+    EXPECT_EQ(window->minimumSize(), window->maximumSize()); // a fixed border
+    EXPECT_FALSE(window->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
 
     EXPECT_EQ(window->ui.File1->Path(), TemplateFolder());
     ASSERT_EQ(window->ui.File1->count(), 2);
