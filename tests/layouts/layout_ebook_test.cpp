@@ -1,0 +1,200 @@
+// E-books built with quorrel and wendril by the real build, started as programs on the display:
+// their window title, their home page from their own resources, wendril over the whole screen.
+#include "build_engine.h"
+#include "fake_build_window.h"
+#include "layout_test_support.h"
+#include "modmain.h"
+#include "scripted_desktop.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+
+namespace {
+
+using layouttest::PixelIs;
+using layouttest::WaitUntil;
+
+QString RunTool(const QString& program, const QStringList& arguments) {
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(10000))
+        return {};
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+struct XWindow {
+    QString id;
+    QRect geometry;
+    QString name;
+    QString state;
+};
+
+// The visible top-level window of the started program.
+std::optional<XWindow> ShownWindow(qint64 pid) {
+    const QStringList ids =
+        RunTool("xdotool", {"search", "--onlyvisible", "--pid", QString::number(pid), "--name", "."})
+            .split('\n', Qt::SkipEmptyParts);
+    for (const QString& id : ids) {
+        const QString info = RunTool("xwininfo", {"-id", id});
+        auto number = [&](const char* label) {
+            const auto match = QRegularExpression(QString(label) + R"(:\s*(-?\d+))").match(info);
+            return match.hasMatch() ? match.captured(1).toInt() : -1;
+        };
+        const QRect geometry(number("Absolute upper-left X"), number("Absolute upper-left Y"),
+                             number("Width"), number("Height"));
+        if (geometry.width() < 100)
+            continue;
+        const QString props = RunTool("xprop", {"-id", id, "_NET_WM_NAME", "_NET_WM_STATE"});
+        const auto name = QRegularExpression(R"re(_NET_WM_NAME\(UTF8_STRING\) = "(.*)")re").match(props);
+        const auto state = QRegularExpression(R"(_NET_WM_STATE\(ATOM\) = (.*))").match(props);
+        return XWindow{id, geometry, name.captured(1), state.captured(1)};
+    }
+    return std::nullopt;
+}
+
+QImage Screenshot() {
+    return QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+}
+
+// Saved for looking at when the variable names a folder.
+void Keep(const QImage& image, const QString& name) {
+    const QString folder = qEnvironmentVariable("WD_LAYOUT_SHOTS");
+    if (!folder.isEmpty())
+        image.save(folder + "/" + name + ".png");
+}
+
+class BuiltEbook : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        static int argc = 1;
+        static char name[] = "layout_ebook_tests";
+        static char* argv[] = {name, nullptr};
+        if (!qApp)
+            new QApplication(argc, argv);
+    }
+
+    // Builds guide.exe from a one-page folder with `templateFile`, then removes the folder: the page
+    // can only come from the e-book itself.
+    std::string Build(const std::string& templateFile, const std::string& colour) {
+        const std::string content = root_.filePath("content").toStdString() + "/";
+        const std::string out = root_.filePath("out").toStdString() + "/";
+        QDir().mkpath(QString::fromStdString(content));
+        QDir().mkpath(QString::fromStdString(out));
+        QFile page(QString::fromStdString(content + "index.htm"));
+        EXPECT_TRUE(page.open(QIODevice::WriteOnly));
+        page.write(
+            ("<html><head><title>Home</title></head><body style='background:" + colour + "'></body></html>")
+                .c_str());
+        page.close();
+
+        ModMain::ProjectFolder = content;
+        window_.template_ = templateFile;
+        window_.path = content;
+        window_.files = {{"index.htm", true}};
+        window_.homepage = "index.htm";
+        window_.outfolder = out;
+        window_.outfile = "guide";
+        window_.title_ = kTitle;
+        window_.author_ = "Ada Quill";
+        window_.ebookid_ = "EBN-77";
+        const ModMain::BuildResult result = ModMain::BuildEbook(window_, WD_BIN_DIR);
+        EXPECT_TRUE(result.built) << (desktop_.msgBoxes.empty() ? "" : desktop_.msgBoxes.back().text);
+        EXPECT_TRUE(QDir(QString::fromStdString(content)).removeRecursively());
+        return result.outputPath;
+    }
+
+    // Starts the e-book and waits for its window and its page's colour at `probe` (window coordinates).
+    XWindow Start(const std::string& path) {
+        process_.setProgram(QString::fromStdString(path));
+        process_.setProcessChannelMode(QProcess::ForwardedChannels);
+        process_.start();
+        EXPECT_TRUE(process_.waitForStarted());
+        std::optional<XWindow> window;
+        EXPECT_TRUE(
+            WaitUntil([&] { return (window = ShownWindow(process_.processId())).has_value(); }, 60000));
+        return window.value_or(XWindow{});
+    }
+
+    void TearDown() override {
+        process_.kill();
+        process_.waitForFinished();
+    }
+
+    static constexpr const char* kTitle = "Harbour Lights";
+    QTemporaryDir root_;
+    FakeBuildWindow window_;
+    testsupport::ScriptedDesktop desktop_;
+    QProcess process_;
+};
+
+TEST_F(BuiltEbook, QuorrelShowsItsHomePageUnderTheMenuBarTitledWithTheBook) {
+    const QColor colour(0x1f, 0x8f, 0x3a);
+    const XWindow shown = Start(Build("quorrel.tpl", colour.name().toStdString()));
+    EXPECT_EQ(shown.name, kTitle);
+    const QRect place = shown.geometry;
+    // Across the browser: the middle, near the right edge, near the left edge and above the status bar.
+    const QPoint probes[] = {place.center(),
+                             {place.right() - 2, place.center().y()},
+                             {place.left() + 1, place.center().y()},
+                             {place.center().x(), place.bottom() - 30}};
+    QImage shot;
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            shot = Screenshot();
+            return std::all_of(std::begin(probes), std::end(probes),
+                               [&](QPoint p) { return PixelIs(shot, p.x(), p.y(), colour); });
+        },
+        60000));
+    Keep(shot, "quorrel");
+    // The menu bar's top row is not the page.
+    EXPECT_FALSE(PixelIs(shot, place.center().x(), place.top() + 3, colour));
+}
+
+TEST_F(BuiltEbook, WendrilCoversTheWholeScreenWithoutBorderAndItsToggleOpensThePanel) {
+    const QColor colour(0x8f, 0x1f, 0x6a);
+    const XWindow shown = Start(Build("wendril.tpl", colour.name().toStdString()));
+    EXPECT_EQ(shown.name, kTitle);
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    EXPECT_EQ(shown.geometry, screen);
+    EXPECT_TRUE(shown.state.contains("_NET_WM_STATE_SKIP_TASKBAR")) << shown.state.toStdString();
+
+    const int right = screen.width() - 1, bottom = screen.height() - 1;
+    const QPoint corners[] = {{0, 0}, {right, 0}, {0, bottom}, {right, bottom}, screen.center()};
+    QImage shot;
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            shot = Screenshot();
+            return std::all_of(std::begin(corners), std::end(corners),
+                               [&](QPoint p) { return PixelIs(shot, p.x(), p.y(), colour); });
+        },
+        60000));
+    Keep(shot, "wendril_closed");
+
+    // The toggle: 255 twips square at 120 from the left, its top 700 twips above the bottom edge.
+    const int toggleTop = static_cast<int>(std::lround((screen.height() * 15.0 - 700) / 15));
+    EXPECT_FALSE(PixelIs(shot, 8 + 8, toggleTop + 8, colour)) << "the toggle is drawn over the page";
+    // The panel, when open, lies right of the toggle with its bottom level with the toggle's.
+    const QPoint panelGround(27 + 3, toggleTop + 17 - 80);
+    EXPECT_TRUE(PixelIs(shot, panelGround.x(), panelGround.y(), colour)) << "the panel starts closed";
+    RunTool("xdotool", {"mousemove", QString::number(16), QString::number(toggleTop + 8), "click", "1"});
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            shot = Screenshot();
+            return PixelIs(shot, panelGround.x(), panelGround.y(), Qt::white);
+        },
+        20000));
+    Keep(shot, "wendril_open");
+    EXPECT_TRUE(PixelIs(shot, 26, panelGround.y(), Qt::black) ||
+                PixelIs(shot, 27, panelGround.y(), Qt::black))
+        << "the panel's black border";
+    EXPECT_TRUE(PixelIs(shot, 27 + 113 + 5, panelGround.y(), colour));
+}
+
+} // namespace

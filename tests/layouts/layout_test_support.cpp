@@ -1,0 +1,30 @@
+#include "layout_test_support.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+#include <cstdlib>
+
+namespace layouttest {
+
+bool WaitUntil(const std::function<bool()>& done, int timeoutMs) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+bool PixelIs(const QImage& image, int x, int y, QColor color) {
+    if (!image.valid(x, y))
+        return false;
+    const QColor seen = image.pixelColor(x, y);
+    return std::abs(seen.red() - color.red()) <= 8 && std::abs(seen.green() - color.green()) <= 8 &&
+           std::abs(seen.blue() - color.blue()) <= 8;
+}
+
+} // namespace layouttest
