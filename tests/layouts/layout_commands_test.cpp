@@ -99,7 +99,10 @@ TEST_P(Commands, BackNextHomeAndRefreshDriveTheBrowser) {
     EXPECT_EQ(PageTitle(window_->WebView), "Home");
     EXPECT_EQ(history->count(), 1);
 
-    window_->WebView->view()->page()->runJavaScript("document.getElementById('next').click()");
+    // Browser-initiated: the browser skips entries that a script left without a user's gesture.
+    std::string second = window_->HomeUrl;
+    second.replace(second.rfind("index.htm"), 9, "second.htm");
+    window_->WebView->Navigate(second);
     ASSERT_TRUE(WaitForTitle("Second"));
     Press("mnBack");
     ASSERT_TRUE(WaitForTitle("Home"));
@@ -144,6 +147,10 @@ TEST_P(Commands, SearchAndPrintOpenTheBrowsersOwnDialogs) {
         [&] { return window_->WebView->findDialog() && window_->WebView->findDialog()->isVisible(); }));
     window_->WebView->findDialog()->hide();
     ExpectPanelStillOpen();
+    window_->activateWindow(); // as when the reader comes back from the find dialog
+    ASSERT_TRUE(WaitUntil([&] { return window_->isActiveWindow(); }));
+    if (full_)
+        full_->cmdMenu->setFocus();
 
     Press("mnPrint");
     ASSERT_TRUE(WaitUntil([&] {
@@ -166,6 +173,7 @@ TEST_P(Commands, InfoShowsTheTallBoxWhoseButtonSendsThisBrowserToTheMaker) {
         poll.stop();
         sawBox = true;
         boxSize = box->size();
+        layouttest::Keep(box->grab().toImage(), "about_tall");
         ASSERT_NE(box->Command1, nullptr);
         EXPECT_EQ(box->InfoText(0), layouttest::kTitle);
         QTest::mouseClick(box->Command1, Qt::LeftButton);

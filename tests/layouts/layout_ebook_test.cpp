@@ -18,6 +18,7 @@
 
 namespace {
 
+using layouttest::Keep;
 using layouttest::PixelIs;
 using layouttest::WaitUntil;
 
@@ -61,13 +62,6 @@ std::optional<XWindow> ShownWindow(qint64 pid) {
 
 QImage Screenshot() {
     return QGuiApplication::primaryScreen()->grabWindow(0).toImage();
-}
-
-// Saved for looking at when the variable names a folder.
-void Keep(const QImage& image, const QString& name) {
-    const QString folder = qEnvironmentVariable("WD_LAYOUT_SHOTS");
-    if (!folder.isEmpty())
-        image.save(folder + "/" + name + ".png");
 }
 
 class BuiltEbook : public ::testing::Test {
