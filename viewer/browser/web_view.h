@@ -6,6 +6,11 @@
 
 class QWebEngineView;
 
+namespace browser {
+class FindDialog;
+class PrintHandler;
+} // namespace browser
+
 class WebView : public QWidget {
     Q_OBJECT
 public:
@@ -22,7 +27,8 @@ public:
     void Refresh();
     void TakeFocus();
 
-    // Places in twips; a negative left puts the left border outside the parent.
+    // Places in twips; a negative left puts the left border outside the parent. A negative width or
+    // height is refused and the size stays as it was.
     void SetTwipRect(double left, double top, double width, double height);
     double LeftTwips() const;
     double TopTwips() const;
@@ -32,6 +38,23 @@ public:
     QWebEngineView* view() const;
     QString currentUrl() const;
 
+    // The find dialog (created on first Ctrl+F; null before) and the print handler.
+    browser::FindDialog* findDialog() const { return find_; }
+    browser::PrintHandler* printHandler() const { return print_; }
+    void OpenFindDialog();
+    void OpenPrintDialog();
+
 Q_SIGNALS:
     void loadFinished(bool ok);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void WatchKeys(QObject* object);
+
+    QWebEngineView* view_;
+    browser::FindDialog* find_ = nullptr;
+    browser::PrintHandler* print_;
+    double left_ = 0, top_ = 0, width_ = 0, height_ = 0;
 };

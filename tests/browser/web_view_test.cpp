@@ -1,0 +1,394 @@
+// The embedded browser on a real display: pages, pictures, style sheets, scripts and media served
+// from the resources of a real program, the find and print dialogs, history and placement.
+#include "ansi_text.h"
+#include "find_dialog.h"
+#include "keystroke.h"
+#include "print_handler.h"
+#include "test_book.h"
+#include "web_view.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QCheckBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QWebEngineHistory>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+#include <QWindow>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+
+using browsertest::BookResource;
+using browsertest::Content;
+
+namespace {
+
+bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 30000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+std::string PngBytes(int width, int height) {
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes.toStdString();
+}
+
+std::string Page(const std::string& title, const std::string& body, const std::string& head = {}) {
+    return "<html><head><title>" + title + "</title>" + head + "</head><body>" + body + "</body></html>";
+}
+
+// One book for the whole suite, in a folder whose path has blanks and a non-ASCII letter.
+class Browser : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        dir_ = new QTemporaryDir;
+        const QString folder = dir_->filePath(QString::fromUtf8("with blanks/caf\u00e9"));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        bookPath_ = new QString(folder + "/guide.exe");
+        const std::vector<BookResource> resources = {
+            Content("solid.htm", Page("Solid", "", "<style>body{background:#00c000}</style>")),
+            Content("links.htm",
+                    Page("Links",
+                         "<div id=probe></div><img id=pic src='pic.png'><a id=next href='second.htm'>next</a>"
+                         "<a id=spaced href='my%20page.htm'>spaced</a><p>apple Apple apple</p>",
+                         "<link rel=stylesheet href='style.css'><script src='app.js'></script>")),
+            Content("second.htm", Page("Second", "<p>second</p>")),
+            Content("my page.htm", Page("Spaced", "")),
+            Content("style.css", "#probe { width: 37px; height: 5px; }"),
+            Content("app.js", "window.scriptRan = 6 * 7;"),
+            Content("pic.png", PngBytes(13, 7)),
+            Content("media.htm", Page("Media", "<video id=v src='clip.webm' preload=auto></video>"
+                                               "<audio id=a src='tone.ogg' preload=auto></audio>")),
+            Content("clip.webm", browsertest::ReadFile(WD_MEDIA_DIR "/clip.webm")),
+            Content("tone.ogg", browsertest::ReadFile(WD_MEDIA_DIR "/tone.ogg")),
+            {platform::ResId::Text("HTML"), "TYPED.HTM", Page("Typed", "")},
+        };
+        browsertest::MakeBook(QFile::encodeName(*bookPath_).toStdString(), resources);
+    }
+    static void TearDownTestSuite() {
+        delete bookPath_;
+        delete dir_;
+    }
+
+    void SetUp() override {
+        window_ = std::make_unique<QWidget>();
+        window_->resize(640, 480);
+        button_ = new QPushButton("Strip", window_.get());
+        button_->setGeometry(0, 0, 80, 30);
+        web_ = new WebView(window_.get());
+        web_->setGeometry(0, 40, 640, 440);
+        window_->show();
+        ASSERT_TRUE(
+            WaitUntil([this] { return window_->windowHandle() && window_->windowHandle()->isExposed(); }));
+        // Xvfb runs no window manager that would activate the window.
+        QApplication::setActiveWindow(window_.get());
+        ASSERT_TRUE(WaitUntil([this] { return window_->isActiveWindow(); }));
+    }
+    void TearDown() override { window_.reset(); }
+
+    // "RES://" + the book's path (Windows-1252) + rest.
+    static std::string Address(const std::string& rest) {
+        return "RES://" + platform::ToAnsi(*bookPath_) + rest;
+    }
+
+    bool Load(const std::string& address) {
+        bool finished = false, ok = false;
+        auto connection = QObject::connect(web_, &WebView::loadFinished, [&](bool result) {
+            finished = true;
+            ok = result;
+        });
+        web_->Navigate(address);
+        EXPECT_FALSE(finished) << "Navigate must return before the page loads";
+        EXPECT_TRUE(WaitUntil([&] { return finished; })) << address;
+        QObject::disconnect(connection);
+        return ok;
+    }
+
+    QVariant Js(const QString& script) {
+        QVariant result;
+        bool done = false;
+        web_->view()->page()->runJavaScript(script, [&](const QVariant& value) {
+            result = value;
+            done = true;
+        });
+        EXPECT_TRUE(WaitUntil([&] { return done; })) << script.toStdString();
+        return result;
+    }
+
+    // Runs a script that sets window.result later, and waits for it.
+    std::string JsLater(const QString& script) {
+        Js("window.result = undefined;" + script);
+        QString result;
+        EXPECT_TRUE(WaitUntil([&] {
+            const QVariant value = Js("window.result");
+            result = value.toString();
+            return value.isValid() && !value.isNull();
+        })) << script.toStdString();
+        return result.toStdString();
+    }
+
+    QString Title() { return web_->view()->title(); }
+
+    static QTemporaryDir* dir_;
+    static QString* bookPath_;
+    std::unique_ptr<QWidget> window_;
+    QPushButton* button_ = nullptr;
+    WebView* web_ = nullptr;
+};
+
+QTemporaryDir* Browser::dir_ = nullptr;
+QString* Browser::bookPath_ = nullptr;
+
+TEST_F(Browser, HomePageRendersFromTheBook) {
+    ASSERT_TRUE(Load(Address("/solid.htm")));
+    EXPECT_EQ(Title(), "Solid");
+    EXPECT_TRUE(WaitUntil([&] {
+        const QImage shot = web_->grab().toImage();
+        return shot.pixelColor(shot.width() / 2, shot.height() / 2) == QColor(0, 192, 0);
+    })) << "the page's colour never showed";
+}
+
+TEST_F(Browser, AddressesFindTheirResource) {
+    const struct {
+        std::string address;
+        bool ok;
+        const char* title;
+    } cases[] = {
+        {Address("/solid.htm"), true, "Solid"},
+        {Address("/SOLID.HTM"), true, "Solid"},
+        {Address("/my page.htm"), true, "Spaced"},
+        {Address("/HTML/typed.htm"), true, "Typed"},
+        {Address("/html/TYPED.HTM"), true, "Typed"},
+        {Address("/2110/second.htm"), true, "Second"},
+        {Address("/nothere.htm"), false, nullptr},
+        {Address("/typed.htm"), false, nullptr},
+        {Address("/23/solid.htm"), false, nullptr},
+        {Address("/"), false, nullptr},
+        {"RES:///nonexistent/guide.exe/solid.htm", false, nullptr},
+        {"RES://" WD_FIXTURES_DIR "/media/clip.webm/solid.htm", false, nullptr}, // not a program
+        {"data:text/html,<title>Elsewhere</title>", true, "Elsewhere"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Load(c.address), c.ok) << c.address;
+        if (c.ok) {
+            EXPECT_EQ(Title(), c.title) << c.address;
+        }
+    }
+}
+
+TEST_F(Browser, LinksAndSubresourcesResolveInsideTheFile) {
+    ASSERT_TRUE(Load(Address("/links.htm")));
+    EXPECT_EQ(Js("document.getElementById('pic').naturalWidth").toInt(), 13);
+    EXPECT_EQ(Js("getComputedStyle(document.getElementById('probe')).width").toString(), "37px");
+    EXPECT_EQ(Js("window.scriptRan").toInt(), 42);
+
+    // Upper-case stored names are found by lower-case links; escapes in links are decoded.
+    for (const auto& [link, title] : {std::pair{"next", "Second"}, std::pair{"spaced", "Spaced"}}) {
+        ASSERT_TRUE(Load(Address("/links.htm")));
+        bool finished = false;
+        auto connection = QObject::connect(web_, &WebView::loadFinished, [&](bool) { finished = true; });
+        Js(QString("document.getElementById('%1').click()").arg(link));
+        ASSERT_TRUE(WaitUntil([&] { return finished; })) << link;
+        QObject::disconnect(connection);
+        EXPECT_EQ(Title(), title);
+    }
+    EXPECT_TRUE(web_->currentUrl().endsWith("/guide.exe/my page.htm")) << web_->currentUrl().toStdString();
+}
+
+TEST_F(Browser, RangeRequestsAreAnsweredFromTheResource) {
+    ASSERT_TRUE(Load(Address("/links.htm")));
+    // The engine's fetch() knows no custom schemes in this Qt; XMLHttpRequest does.
+    const std::string result = JsLater(R"(
+        const get = (name, range) => new Promise(resolve => {
+            const x = new XMLHttpRequest();
+            x.open('GET', name);
+            x.responseType = 'arraybuffer';
+            if (range)
+                x.setRequestHeader('Range', range);
+            x.onload = () => resolve([x.status, new Uint8Array(x.response)]);
+            x.onerror = () => resolve(['refused', null]);
+            x.send();
+        });
+        (async () => {
+            const [status, part] = await get('clip.webm', 'bytes=100-199');
+            const [, all] = await get('CLIP.WEBM');
+            const [missing] = await get('nothere.js');
+            window.result = [status, part.length, all.length, part.every((b, i) => b === all[100 + i]),
+                             missing].join();
+        })())");
+    const auto size = browsertest::ReadFile(WD_MEDIA_DIR "/clip.webm").size();
+    EXPECT_EQ(result, QString("206,100,%1,true,refused").arg(size).toStdString());
+}
+
+TEST_F(Browser, VideoPlaysAndSeeksToItsMiddleAndAudioPlays) {
+    ASSERT_TRUE(Load(Address("/media.htm")));
+    EXPECT_EQ(JsLater(R"(
+        const v = document.getElementById('v');
+        v.play().then(() => {
+            v.addEventListener('seeked', () => {
+                window.result = [Math.abs(v.currentTime - v.duration / 2) < 0.25, v.readyState >= 2,
+                                 v.error === null, v.duration.toFixed(1)].join();
+            }, {once: true});
+            v.currentTime = v.duration / 2;
+        }, e => { window.result = 'play failed: ' + e; });)"),
+              "true,true,true,2.0");
+    EXPECT_EQ(JsLater(R"(
+        const a = document.getElementById('a');
+        a.play().then(() => {
+            a.addEventListener('timeupdate', () => {
+                window.result = [a.currentTime > 0, a.error === null, !a.paused].join();
+            }, {once: true});
+        }, e => { window.result = 'play failed: ' + e; });)"),
+              "true,true,true");
+}
+
+TEST_F(Browser, HistoryEndsChangeNothing) {
+    ASSERT_TRUE(Load(Address("/solid.htm")));
+    web_->GoBack(); // nothing earlier
+    ASSERT_TRUE(Load(Address("/second.htm")));
+    web_->GoForward(); // nothing later
+    EXPECT_EQ(Title(), "Second");
+    EXPECT_EQ(web_->view()->history()->count(), 2);
+
+    bool finished = false;
+    auto connection = QObject::connect(web_, &WebView::loadFinished, [&](bool) { finished = true; });
+    web_->GoBack();
+    ASSERT_TRUE(WaitUntil([&] { return finished; }));
+    EXPECT_EQ(Title(), "Solid");
+    finished = false;
+    web_->GoForward();
+    ASSERT_TRUE(WaitUntil([&] { return finished; }));
+    EXPECT_EQ(Title(), "Second");
+    finished = false;
+    web_->Refresh();
+    ASSERT_TRUE(WaitUntil([&] { return finished; }));
+    QObject::disconnect(connection);
+    EXPECT_EQ(Title(), "Second");
+    EXPECT_EQ(web_->view()->history()->count(), 2);
+}
+
+TEST_F(Browser, CtrlFSentToTheFocusOpensTheFindDialog) {
+    ASSERT_TRUE(Load(Address("/links.htm")));
+    button_->setFocus(); // a strip button had the focus
+    ASSERT_EQ(QApplication::focusWidget(), button_);
+    web_->TakeFocus();
+    ASSERT_TRUE(browser::SendKeystroke(Qt::Key_F, Qt::ControlModifier));
+    ASSERT_TRUE(WaitUntil([&] { return web_->findDialog() && web_->findDialog()->isVisible(); }));
+
+    browser::FindDialog* find = web_->findDialog();
+    int active = -1, matches = -1;
+    QObject::connect(find, &browser::FindDialog::searched, [&](int a, int n) {
+        active = a;
+        matches = n;
+    });
+    find->findText()->setText("apple");
+    const auto search = [&](bool matchCase, bool backward) {
+        matches = -1;
+        find->matchCase()->setChecked(matchCase);
+        backward ? find->FindPrevious() : find->FindNext();
+        EXPECT_TRUE(WaitUntil([&] { return matches >= 0; }));
+    };
+    search(false, false);
+    EXPECT_EQ(matches, 3);
+    EXPECT_EQ(active, 1);
+    search(false, false);
+    EXPECT_EQ(active, 2);
+    search(false, true);
+    EXPECT_EQ(active, 1);
+    EXPECT_EQ(find->status()->text().toStdString(), "1 of 3 matches");
+    // Letter case counts from here on: "Apple" is no match; next moves on among the two others.
+    search(true, false);
+    EXPECT_EQ(matches, 2);
+    const int first = active;
+    search(true, false);
+    EXPECT_EQ(matches, 2);
+    EXPECT_EQ(active, 3 - first);
+    find->findText()->setText("pear");
+    search(true, false);
+    EXPECT_EQ(matches, 0);
+    EXPECT_EQ(find->status()->text().toStdString(), "No matches");
+    find->reject();
+    EXPECT_FALSE(find->isVisible());
+}
+
+TEST_F(Browser, CtrlPSentToTheFocusOpensOnePrintDialog) {
+    ASSERT_TRUE(Load(Address("/second.htm")));
+    web_->TakeFocus();
+    ASSERT_TRUE(browser::SendKeystroke(Qt::Key_P, Qt::ControlModifier));
+    browser::PrintHandler* print = web_->printHandler();
+    ASSERT_TRUE(WaitUntil([&] { return print->dialog() && print->dialog()->isVisible(); }));
+    QPrintDialog* first = print->dialog();
+    EXPECT_TRUE(print->busy());
+
+    // A second Ctrl+P while the dialog is open opens no second one.
+    web_->TakeFocus();
+    browser::SendKeystroke(Qt::Key_P, Qt::ControlModifier);
+    Js("1"); // a round trip through the page, after the posted keys
+    QCoreApplication::processEvents();
+    EXPECT_EQ(print->dialog(), first);
+    EXPECT_EQ(window_->findChildren<QPrintDialog*>().size(), 1);
+
+    first->reject();
+    EXPECT_FALSE(print->busy());
+
+    // What accepting does: the page goes to the printer.
+    QTemporaryDir out;
+    QPrinter pdf(QPrinter::HighResolution);
+    pdf.setOutputFormat(QPrinter::PdfFormat);
+    pdf.setOutputFileName(out.filePath("page.pdf"));
+    bool printed = false, ok = false;
+    QObject::connect(print, &browser::PrintHandler::printed, [&](bool result) {
+        printed = true;
+        ok = result;
+    });
+    ASSERT_TRUE(print->PrintOn(&pdf));
+    EXPECT_FALSE(print->PrintOn(&pdf)) << "a print while one runs";
+    ASSERT_TRUE(WaitUntil([&] { return printed; }));
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(browsertest::ReadFile(out.filePath("page.pdf").toStdString()).substr(0, 4), "%PDF");
+}
+
+TEST_F(Browser, TwipRectPlacesTheBrowser) {
+    const struct {
+        double left, top, width, height;
+        QRect expected;
+    } cases[] = {
+        {15, 870, 1530, 690, QRect(1, 58, 102, 46)},
+        {-150, 750, 7980, 3000, QRect(-10, 50, 532, 200)},
+        {0, 0, -15, 600, QRect(0, 0, 532, 40)}, // a negative width is refused
+        {30, 30, 300, -1, QRect(2, 2, 20, 40)},
+    };
+    for (const auto& c : cases) {
+        web_->SetTwipRect(c.left, c.top, c.width, c.height);
+        EXPECT_EQ(web_->geometry(), c.expected)
+            << c.left << " " << c.top << " " << c.width << " " << c.height;
+        EXPECT_EQ(web_->LeftTwips(), c.left);
+        EXPECT_EQ(web_->TopTwips(), c.top);
+    }
+    EXPECT_EQ(web_->WidthTwips(), 300);
+    EXPECT_EQ(web_->HeightTwips(), 600);
+}
+
+} // namespace

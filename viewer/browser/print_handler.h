@@ -1,0 +1,42 @@
+#pragma once
+// The browser's own print dialog. It owns the printer, opens the dialog without blocking, prints the
+// page when the reader accepts, and ignores further requests until that print has finished.
+#include <QObject>
+#include <QPointer>
+#include <QPrintDialog>
+#include <memory>
+
+class QPrinter;
+class QWebEngineView;
+class QWidget;
+
+namespace browser {
+
+class PrintHandler final : public QObject {
+    Q_OBJECT
+public:
+    PrintHandler(QWebEngineView* view, QWidget* dialogParent);
+    ~PrintHandler() override;
+
+    // Opens the print dialog; does nothing while a dialog is open or a print is running.
+    void Print();
+    // Prints the page on `printer` (what accepting the dialog does). False while a print runs.
+    bool PrintOn(QPrinter* printer);
+
+    bool busy() const { return busy_; }
+    QPrintDialog* dialog() const { return dialog_; }
+    QPrinter* printer() const { return printer_.get(); }
+
+Q_SIGNALS:
+    void dialogOpened(QPrintDialog* dialog);
+    void printed(bool ok);
+
+private:
+    QWebEngineView* view_;
+    QWidget* dialogParent_;
+    std::unique_ptr<QPrinter> printer_;
+    QPointer<QPrintDialog> dialog_;
+    bool busy_ = false;
+};
+
+} // namespace browser
