@@ -14,7 +14,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     QWebEngineView view;
-    QObject::connect(&view, &QWebEngineView::loadFinished, [] { browser::NoteLoadFinished(); });
+    QObject::connect(&view, &QWebEngineView::loadFinished, [](bool ok) { browser::NoteLoadFinished(ok); });
     view.load(
         QUrl::fromUserInput(QString::fromLocal8Bit(argv[1]), QDir::currentPath(), QUrl::AssumeLocalFile));
     view.showMaximized();

@@ -35,13 +35,13 @@ double MillisecondsSinceProcessStart() {
 
 } // namespace
 
-void NoteLoadFinished() {
+void NoteLoadFinished(bool ok) {
     static bool noted = false;
     const char* probe = std::getenv("WD_LOAD_PROBE");
     if (noted || !probe || !*probe)
         return;
     noted = true;
-    std::fprintf(stderr, "wd-load-finished %.0f\n", MillisecondsSinceProcessStart());
+    std::fprintf(stderr, "wd-load-finished %.0f %s\n", MillisecondsSinceProcessStart(), ok ? "ok" : "failed");
     std::fflush(stderr);
     if (std::strcmp(probe, "quit") == 0)
         QCoreApplication::quit();

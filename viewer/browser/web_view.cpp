@@ -38,7 +38,7 @@ WebView::WebView(QWidget* parent) : QWidget(parent), view_(new QWebEngineView(th
     print_ = new browser::PrintHandler(view_, this);
 
     connect(view_, &QWebEngineView::loadFinished, this, [this](bool ok) {
-        browser::NoteLoadFinished();
+        browser::NoteLoadFinished(ok);
         Q_EMIT loadFinished(ok);
     });
     // window.print() in a page opens the same dialog as Ctrl+P.
