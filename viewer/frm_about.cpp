@@ -2,6 +2,7 @@
 
 #include "ansi_text.h"
 #include "app_info.h"
+#include "form_font.h"
 #include "pictures.h"
 #include "twips.h"
 
@@ -65,6 +66,7 @@ frmAbout::frmAbout(QWidget* owner, Variant variant, std::string ownFile,
     const bool tall = variant == Variant::Tall;
     setObjectName("frmAbout");
     setWindowTitle("About This Ebook");
+    setFont(viewer::FormFont());
     MakeWhite(this);
     resize(viewer::Px(4890), viewer::Px(tall ? 8160 : 7665));
 

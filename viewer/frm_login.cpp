@@ -2,6 +2,7 @@
 
 #include "ansi_text.h"
 #include "desktop.h"
+#include "form_font.h"
 #include "keystroke.h"
 #include "md5.h"
 #include "pictures.h"
@@ -62,6 +63,7 @@ frmLogin::frmLogin(QWidget* owner, std::function<void()> unloadMainWindow)
     using viewer::TwipRect;
     setObjectName("frmLogin");
     setWindowTitle("Password Required");
+    setFont(viewer::FormFont());
     setWindowIcon(QIcon(viewer::Picture(":/viewer/padlock.svg")));
     setFixedSize(viewer::Px(3735), viewer::Px(1200));
 

@@ -4,6 +4,7 @@
 #include "ansi_text.h"
 #include "app_info.h"
 #include "closing_action.h"
+#include "form_font.h"
 #include "frm_login.h"
 #include "keystroke.h"
 #include "pictures.h"
@@ -35,6 +36,7 @@ ViewerWindow::ViewerWindow(frmAbout::Variant aboutVariant, std::string programFo
       programName_(std::move(programName)), surface_(new QWidget(this)) {
     setObjectName("frmmain");
     setCentralWidget(surface_);
+    setFont(viewer::FormFont());
     setWindowIcon(QIcon(viewer::Picture(":/viewer/book.svg")));
 
     WebView = new ::WebView(surface_);

@@ -1,5 +1,6 @@
 // The information box as a window: its fields, layout, tab order and the clicks that close it.
 #include "frm_about.h"
+#include "keep_shot.h"
 #include "text_codec.h"
 #include "viewer_book.h"
 
@@ -75,6 +76,8 @@ TEST(AboutBox, LayoutOfBothVariants) {
     EXPECT_FALSE(standard.Label1[4]->font().bold());
     EXPECT_FALSE(standard.Image1->pixmap().isNull());
     EXPECT_TRUE(standard.windowFlags() & Qt::Tool);
+    viewertest::KeepShot(standard, "about-standard");
+    viewertest::KeepShot(tall, "about-tall");
 }
 
 TEST(AboutBox, FocusStartsInTheVersionAndFollowsTheTabOrder) {

@@ -1,5 +1,6 @@
 // The password prompt: its layout, the right and wrong passwords, and every way out.
 #include "frm_login.h"
+#include "keep_shot.h"
 #include "md5.h"
 #include "scripted_desktop.h"
 #include "viewer_test_main.h"
@@ -57,6 +58,8 @@ TEST_F(LoginTest, LayoutAsDesigned) {
     EXPECT_EQ(QApplication::focusWidget(), login->txtPassword);
     EXPECT_TRUE(login->txtPassword->text().isEmpty());
     EXPECT_FALSE(login->LoginSucceeded);
+    login->txtPassword->setText("secret");
+    viewertest::KeepShot(*login, "password-prompt");
 }
 
 TEST_F(LoginTest, TabOrderAndAccessKey) {
