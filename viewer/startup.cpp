@@ -71,6 +71,8 @@ void RunStartup(StartupWindow& window, const std::string& programFolder, const s
     if (!loggedIn)
         return; // the prompt has ended the program
 
+    // The date box keeps the Date setting: the information resource's fields are joined by ":" without
+    // escaping, so a title or author holding a colon would move its build-date field.
     RunOnItsOwn([&] {
         if (auto title = window.LoadAboutTitle())
             window.SetCaption(*title);
