@@ -7,6 +7,7 @@
 #include "form_font.h"
 #include "frm_login.h"
 #include "keystroke.h"
+#include "line_control.h"
 #include "pictures.h"
 #include "program_end.h"
 #include "twips.h"
@@ -18,6 +19,7 @@
 #include <QIcon>
 #include <QLineEdit>
 #include <QScreen>
+#include <QStatusBar>
 #include <exception>
 
 namespace {
@@ -29,7 +31,24 @@ template <typename Step> void Ignoring(Step&& step) {
     }
 }
 
+template <typename Set> void SetIfValid(double value, Set set) {
+    if (value >= 0)
+        set(value);
+}
+
 } // namespace
+
+const std::array<ViewerWindow::CommandAction, 9> ViewerWindow::Commands = {{
+    {"Back", &ViewerWindow::Back},
+    {"Next", &ViewerWindow::Next},
+    {"Stop", &ViewerWindow::StopLoading},
+    {"Refresh", &ViewerWindow::RefreshPage},
+    {"Home", &ViewerWindow::Home},
+    {"Search", &ViewerWindow::Find},
+    {"Print", &ViewerWindow::Print},
+    {"Ebook Info", &ViewerWindow::Info},
+    {"Exit", &ViewerWindow::Exit},
+}};
 
 ViewerWindow::ViewerWindow(frmAbout::Variant aboutVariant, std::string programFolder, std::string programName)
     : aboutVariant_(aboutVariant), programFolder_(std::move(programFolder)),
@@ -133,6 +152,22 @@ double ViewerWindow::InnerWidthTwips() const {
 
 double ViewerWindow::InnerHeightTwips() const {
     return viewer::Twips(surface_->height());
+}
+
+void ViewerWindow::FitAboveStatusBar(QStatusBar* stb, viewer::LineControl* const (&lines)[2]) {
+    const float W = static_cast<float>(InnerWidthTwips());
+    const float H = static_cast<float>(InnerHeightTwips());
+
+    stb->setGeometry(0, surface_->height() - stb->height(), surface_->width(), stb->height());
+
+    SetIfValid(W, [&](double x) { lines[0]->SetRightEnd(x); });
+    SetIfValid(W, [&](double x) { lines[1]->SetRightEnd(x); });
+    SetIfValid(W - WebView->LeftTwips(), [&](double width) {
+        WebView->SetTwipRect(WebView->LeftTwips(), WebView->TopTwips(), width, WebView->HeightTwips());
+    });
+    SetIfValid((H - WebView->TopTwips()) - viewer::Twips(stb->height()), [&](double height) {
+        WebView->SetTwipRect(WebView->LeftTwips(), WebView->TopTwips(), WebView->WidthTwips(), height);
+    });
 }
 
 void ViewerWindow::YieldOnce() {

@@ -6,11 +6,16 @@
 #include "startup.h"
 
 #include <QMainWindow>
+#include <array>
 #include <memory>
 #include <string>
 
 class QLineEdit;
+class QStatusBar;
 class WebView;
+namespace viewer {
+class LineControl;
+}
 
 class ViewerWindow : public QMainWindow, public viewer::StartupWindow {
     Q_OBJECT
@@ -34,6 +39,14 @@ public:
     void Print();
     void Info();
     void Exit();
+
+    // The nine commands in the order every layout shows them, with their captions on the menu and the
+    // panel.
+    struct CommandAction {
+        const char* caption;
+        void (ViewerWindow::*run)();
+    };
+    static const std::array<CommandAction, 9> Commands;
 
     ::WebView* WebView = nullptr;
     QLineEdit* txtTemp = nullptr;
@@ -65,6 +78,10 @@ protected:
     virtual void Form_Resize() = 0;
     // How the window first shows; by default maximised, centred on the screen when restored.
     virtual void ShowAtStart();
+    // The resize steps of the layouts with a status bar, each on its own: the bar docks along the
+    // bottom edge, the lines and the browser stretch across the inner width and the browser reaches
+    // down to the bar. A size a control cannot take is skipped.
+    void FitAboveStatusBar(QStatusBar* stb, viewer::LineControl* const (&lines)[2]);
 
     // The closing action, then the end of the program.
     void Form_Unload();

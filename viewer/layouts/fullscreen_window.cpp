@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <utility>
 
 #include <xcb/xcb.h>
 
@@ -121,37 +122,25 @@ void FullScreenWindow::Build() {
     Shape1->setObjectName("Shape1");
     Shape1->setGeometry(TwipRect(0, 0, kPanelWidth, kPanelHeight));
 
-    struct Button {
-        QPushButton** control;
-        const char* name;
-        const char* caption;
-        void (ViewerWindow::*command)();
+    const std::pair<QPushButton**, const char*> items[] = {
+        {&mnBack, "mnBack"},       {&mnNext, "mnNext"}, {&mnStop, "mnStop"},
+        {&mnRefresh, "mnRefresh"}, {&mnHome, "mnHome"}, {&mnfind, "mnfind"},
+        {&mnPrint, "mnPrint"},     {&mnInfo, "mnInfo"}, {&mnExit, "mnExit"},
     };
-    const Button buttons[] = {
-        {&mnBack, "mnBack", "Back", &ViewerWindow::Back},
-        {&mnNext, "mnNext", "Next", &ViewerWindow::Next},
-        {&mnStop, "mnStop", "Stop", &ViewerWindow::StopLoading},
-        {&mnRefresh, "mnRefresh", "Refresh", &ViewerWindow::RefreshPage},
-        {&mnHome, "mnHome", "Home", &ViewerWindow::Home},
-        {&mnfind, "mnfind", "Search", &ViewerWindow::Find},
-        {&mnPrint, "mnPrint", "Print", &ViewerWindow::Print},
-        {&mnInfo, "mnInfo", "Ebook Info", &ViewerWindow::Info},
-        {&mnExit, "mnExit", "Exit", &ViewerWindow::Exit},
-    };
-    int index = 0;
+    static_assert(std::size(items) == Commands.size());
     QWidget* previous = cmdMenu;
     setTabOrder(WebView, txtTemp);
     setTabOrder(txtTemp, cmdMenu);
-    for (const Button& b : buttons) {
-        auto* button = new QPushButton(QString::fromLatin1(b.caption), FMenu);
-        button->setObjectName(b.name);
-        button->setGeometry(
-            TwipRect(120, 120 + kPanelButtonStep * index++, kPanelButtonWidth, kPanelButtonHeight));
+    for (std::size_t i = 0; i < Commands.size(); ++i) {
+        auto* button = new QPushButton(QString::fromLatin1(Commands[i].caption), FMenu);
+        button->setObjectName(items[i].second);
+        button->setGeometry(TwipRect(120, 120 + kPanelButtonStep * static_cast<double>(i), kPanelButtonWidth,
+                                     kPanelButtonHeight));
         button->setAutoDefault(false);
-        connect(button, &QPushButton::clicked, this, b.command);
+        connect(button, &QPushButton::clicked, this, Commands[i].run);
         setTabOrder(previous, button);
         previous = button;
-        *b.control = button;
+        *items[i].first = button;
     }
 
     // Drawn over the browser that fills the window.

@@ -8,17 +8,12 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QStatusBar>
+#include <utility>
 
 namespace {
 
 constexpr double kWebViewLeft = -120; // the browser's left border lies outside the window
 constexpr double kStbHeight = 375;
-
-// Each step of the resize rule runs on its own; a size the control cannot take is skipped.
-template <typename Set> void SetIfValid(double value, Set set) {
-    if (value >= 0)
-        set(value);
-}
 
 } // namespace
 
@@ -44,30 +39,19 @@ void MenuWindow::Build() {
 
     WebView->SetTwipRect(kWebViewLeft, 0, 1530, 690);
 
-    struct Item {
-        QAction** action;
-        const char* name;
-        const char* caption;
-        void (ViewerWindow::*command)();
+    const std::pair<QAction**, const char*> items[] = {
+        {&mnBack, "mnBack"},       {&mnNext, "mnNext"}, {&mnStop, "mnStop"},
+        {&mnRefresh, "mnRefresh"}, {&mnHome, "mnHome"}, {&mnFind, "mnFind"},
+        {&mnPrint, "mnPrint"},     {&mnInfo, "mnInfo"}, {&mnExit, "mnExit"},
     };
-    const Item items[] = {
-        {&mnBack, "mnBack", "Back", &ViewerWindow::Back},
-        {&mnNext, "mnNext", "Next", &ViewerWindow::Next},
-        {&mnStop, "mnStop", "Stop", &ViewerWindow::StopLoading},
-        {&mnRefresh, "mnRefresh", "Refresh", &ViewerWindow::RefreshPage},
-        {&mnHome, "mnHome", "Home", &ViewerWindow::Home},
-        {&mnFind, "mnFind", "Search", &ViewerWindow::Find},
-        {&mnPrint, "mnPrint", "Print", &ViewerWindow::Print},
-        {&mnInfo, "mnInfo", "Ebook Info", &ViewerWindow::Info},
-        {&mnExit, "mnExit", "Exit", &ViewerWindow::Exit},
-    };
+    static_assert(std::size(items) == Commands.size());
     QMenuBar* bar = menuBar();
     bar->setNativeMenuBar(false);
-    for (const Item& item : items) {
-        QAction* action = bar->addAction(QString::fromLatin1(item.caption));
-        action->setObjectName(item.name);
-        connect(action, &QAction::triggered, this, item.command);
-        *item.action = action;
+    for (std::size_t i = 0; i < Commands.size(); ++i) {
+        QAction* action = bar->addAction(QString::fromLatin1(Commands[i].caption));
+        action->setObjectName(items[i].second);
+        connect(action, &QAction::triggered, this, Commands[i].run);
+        *items[i].first = action;
     }
 
     Stb = new QStatusBar(surface);
@@ -87,18 +71,5 @@ void MenuWindow::DisablePrintCommand() {
 }
 
 void MenuWindow::Form_Resize() {
-    const float W = static_cast<float>(InnerWidthTwips());
-    const float H = static_cast<float>(InnerHeightTwips());
-
-    // The status bar keeps itself docked along the bottom edge.
-    Stb->setGeometry(0, Surface()->height() - Stb->height(), Surface()->width(), Stb->height());
-
-    SetIfValid(W, [&](double x) { Line1[0]->SetRightEnd(x); });
-    SetIfValid(W, [&](double x) { Line1[1]->SetRightEnd(x); });
-    SetIfValid(W - WebView->LeftTwips(), [&](double width) {
-        WebView->SetTwipRect(WebView->LeftTwips(), WebView->TopTwips(), width, WebView->HeightTwips());
-    });
-    SetIfValid((H - WebView->TopTwips()) - viewer::Twips(Stb->height()), [&](double height) {
-        WebView->SetTwipRect(WebView->LeftTwips(), WebView->TopTwips(), WebView->WidthTwips(), height);
-    });
+    FitAboveStatusBar(Stb, Line1);
 }

@@ -16,12 +16,6 @@ constexpr double kButtonWidth = 855;
 constexpr double kButtonHeight = 735;
 constexpr double kButtonStep = 840; // each button overlaps its right neighbour by 15
 
-// Each step of the resize rule runs on its own; a size the control cannot take is skipped.
-template <typename Set> void SetIfValid(double value, Set set) {
-    if (value >= 0)
-        set(value);
-}
-
 } // namespace
 
 StripSettings StripSettingsFor(const QString& templateName) {
@@ -60,33 +54,27 @@ void StripWindow::Build(const StripSettings& settings) {
     struct Button {
         QToolButton** control;
         const char* name;
-        const char* caption;
-        const char* picture;
-        void (ViewerWindow::*command)();
+        const char* caption; // each picture is named after its caption
     };
     const Button buttons[] = {
-        {&cmdback, "cmdback", "Back", "back", &ViewerWindow::Back},
-        {&CmdNext, "CmdNext", "Next", "next", &ViewerWindow::Next},
-        {&CmdStop, "CmdStop", "Stop", "stop", &ViewerWindow::StopLoading},
-        {&cmdRefresh, "cmdRefresh", "Refresh", "refresh", &ViewerWindow::RefreshPage},
-        {&cmdHome, "cmdHome", "Home", "home", &ViewerWindow::Home},
-        {&cmdFind, "cmdFind", "Find", "find", &ViewerWindow::Find},
-        {&cmdPrint, "cmdPrint", "Print", "print", &ViewerWindow::Print},
-        {&cmdInfo, "cmdInfo", "Info", "info", &ViewerWindow::Info},
-        {&cmdExit, "cmdExit", "Exit", "exit", &ViewerWindow::Exit},
+        {&cmdback, "cmdback", "Back"},          {&CmdNext, "CmdNext", "Next"}, {&CmdStop, "CmdStop", "Stop"},
+        {&cmdRefresh, "cmdRefresh", "Refresh"}, {&cmdHome, "cmdHome", "Home"}, {&cmdFind, "cmdFind", "Find"},
+        {&cmdPrint, "cmdPrint", "Print"},       {&cmdInfo, "cmdInfo", "Info"}, {&cmdExit, "cmdExit", "Exit"},
     };
-    int index = 0;
-    for (const Button& b : buttons) {
+    static_assert(std::size(buttons) == Commands.size());
+    for (std::size_t i = 0; i < Commands.size(); ++i) {
+        const Button& b = buttons[i];
         auto* button = new QToolButton(Picture1);
         button->setObjectName(b.name);
         button->setText(b.caption);
         button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-        const QPixmap picture = viewer::Picture(settings.pictureFolder + "/" + b.picture + ".svg");
+        const QPixmap picture =
+            viewer::Picture(settings.pictureFolder + "/" + QString::fromLatin1(b.caption).toLower() + ".svg");
         button->setIcon(QIcon(picture));
         button->setIconSize(picture.size());
-        button->setGeometry(TwipRect(kButtonStep * index++, 0, kButtonWidth, kButtonHeight));
+        button->setGeometry(TwipRect(kButtonStep * static_cast<double>(i), 0, kButtonWidth, kButtonHeight));
         button->setFocusPolicy(Qt::StrongFocus);
-        connect(button, &QToolButton::clicked, this, b.command);
+        connect(button, &QToolButton::clicked, this, Commands[i].run);
         *b.control = button;
     }
 
@@ -106,20 +94,9 @@ void StripWindow::DisablePrintCommand() {
 }
 
 void StripWindow::Form_Resize() {
-    const float W = static_cast<float>(InnerWidthTwips());
-    const float H = static_cast<float>(InnerHeightTwips());
-
-    // The status bar keeps itself docked along the bottom edge.
-    Stb->setGeometry(0, Surface()->height() - Stb->height(), Surface()->width(), Stb->height());
-
-    SetIfValid(W, [&](double x) { Line1[0]->SetRightEnd(x); });
-    SetIfValid(W, [&](double x) { Line1[1]->SetRightEnd(x); });
-    SetIfValid(W - WebView->LeftTwips(), [&](double width) {
-        WebView->SetTwipRect(WebView->LeftTwips(), WebView->TopTwips(), width, WebView->HeightTwips());
-    });
-    SetIfValid(W - WebView->LeftTwips(),
-               [&](double width) { Picture1->resize(viewer::Px(width), Picture1->height()); });
-    SetIfValid((H - WebView->TopTwips()) - viewer::Twips(Stb->height()), [&](double height) {
-        WebView->SetTwipRect(WebView->LeftTwips(), WebView->TopTwips(), WebView->WidthTwips(), height);
-    });
+    FitAboveStatusBar(Stb, Line1);
+    // The strip stretches with the browser; its height stays.
+    const double width = static_cast<float>(InnerWidthTwips()) - WebView->LeftTwips();
+    if (width >= 0)
+        Picture1->resize(viewer::Px(width), Picture1->height());
 }
