@@ -5,6 +5,7 @@
 // "build" prints the peak resident memory in KiB and exits 0 when the e-book was built.
 #include "build_engine.h"
 #include "desktop.h"
+#include "fake_build_window.h"
 #include "modmain.h"
 
 #include <algorithm>
@@ -19,49 +20,6 @@
 #include <vector>
 
 namespace {
-
-class BenchWindow final : public BuildWindow {
-public:
-    std::string folder, outfolder, outfile, homepage;
-    std::vector<std::string> files;
-    int mode = 0;
-
-    std::optional<std::string> File1Selected() const override { return std::nullopt; }
-    std::string txtpath() const override { return folder; }
-    int lstFilesCount() const override { return static_cast<int>(files.size()); }
-    std::string lstFilesItem(int index) const override { return files[static_cast<std::size_t>(index)]; }
-    bool lstFilesChecked(int) const override { return true; }
-    std::string txthomepage() const override { return homepage; }
-    void txthomepageSetFocus() override {}
-    std::string txtoutfolder() const override { return outfolder; }
-    std::string txtoutfile() const override { return outfile; }
-    void setTxtoutfile(const std::string& text) override { outfile = text; }
-    std::string title() const override { return "Benchmark"; }
-    std::string author() const override { return "Bench"; }
-    std::string ebookid() const override { return "bench"; }
-    std::string comment() const override { return "generated"; }
-    bool passprotect() const override { return false; }
-    std::string password() const override { return {}; }
-    int norightclick() const override { return mode & 1; }
-    int EncryptContent() const override { return (mode & 2) ? 1 : 0; }
-    int printing() const override { return 0; }
-    bool onLoad_msg() const override { return false; }
-    bool onLoad_Url() const override { return false; }
-    bool OnExit_msg() const override { return false; }
-    bool onExit_url() const override { return false; }
-    std::string txtLoad_msg() const override { return {}; }
-    std::string txtLoad_Url() const override { return {}; }
-    std::string txtExit_Msg() const override { return {}; }
-    std::string txtExit_Url() const override { return {}; }
-    void SSTab1Select(int) override {}
-    void Bar2Show() override {}
-    int bar1Width() const override { return 4800; }
-    void setBar2Width(int) override {}
-    void setLabel18(const std::string&) override {}
-    void Redraw() override {}
-    std::string Caption() const override { return "bench"; }
-    QWidget* DialogOwner() override { return nullptr; }
-};
 
 // Answers No to the offer to start the e-book and prints every other message.
 class BenchDesktop final : public platform::Desktop {
@@ -128,18 +86,26 @@ int main(int argc, char** argv) {
     }
     BenchDesktop desktop;
     platform::setDesktop(&desktop);
-    BenchWindow window;
-    window.folder = ModMain::AddBackslash(args[3]);
+    FakeBuildWindow window;
+    window.path = ModMain::AddBackslash(args[3]);
     window.outfolder = ModMain::AddBackslash(args[4]);
     window.outfile = args[5];
-    window.mode = argc > 6 ? std::atoi(argv[6]) : 0;
-    window.files = Names(window.folder);
+    const int mode = argc > 6 ? std::atoi(argv[6]) : 0;
+    window.norightclick_ = mode & 1;
+    window.encrypt_ = (mode & 2) ? 1 : 0;
+    window.title_ = "Benchmark";
+    window.author_ = "Bench";
+    window.ebookid_ = "bench";
+    window.comment_ = "generated";
+    window.caption = "bench";
+    for (const std::string& name : Names(window.path))
+        window.files.push_back({name});
     if (window.files.empty()) {
-        std::cerr << "no files in " << window.folder << "\n";
+        std::cerr << "no files in " << window.path << "\n";
         return 1;
     }
-    window.homepage = window.files.front();
-    ModMain::ProjectFolder = window.folder;
+    window.homepage = window.files.front().name;
+    ModMain::ProjectFolder = window.path;
     const bool built = ModMain::BuildEbook(window, args[2]).built;
     platform::setDesktop(nullptr);
     rusage usage{};

@@ -1,8 +1,8 @@
 // E-books built by the real build from the fixture book with every strip template and every
 // protection mode, started as programs on the display and watched from the outside: the window
 // title, the colours of a screenshot, the password prompt.
-#include "book_build_window.h"
 #include "build_engine.h"
+#include "fake_build_window.h"
 #include "modmain.h"
 #include "scripted_desktop.h"
 
@@ -109,22 +109,26 @@ protected:
         const QString content = root.filePath("content");
         QDir().mkpath(content);
         QDir().mkpath(root.filePath("out"));
-        BookBuildWindow window;
+        FakeBuildWindow window;
         for (const char* name : {"NOTES.HTM", "index.htm", "page2.htm", "pic.png"}) {
             EXPECT_TRUE(QFile::copy(QStringLiteral(WD_FIXTURES_DIR "/book/") + name, content + "/" + name));
-            window.files.push_back(name);
+            window.files.push_back({name});
         }
-        window.templateName = templateName;
-        window.folder = content.toStdString() + "/";
+        window.template_ = templateName;
+        window.path = content.toStdString() + "/";
         window.homepage = homepage;
         window.outfolder = root.filePath("out").toStdString() + "/";
+        window.outfile = "guide";
+        window.title_ = "Harbour Lights";
+        window.author_ = "Ada Quill";
+        window.ebookid_ = "EBN-77";
         window.norightclick_ = mode & 1;
         window.encrypt_ = (mode >> 1) & 1;
         window.passprotect_ = password;
         window.password_ = "Tulip7";
         window.exitMsg = true; // a closing message would hold the program open, so it shows if it ran
         window.exitMsgText = "Goodbye";
-        ModMain::ProjectFolder = window.folder;
+        ModMain::ProjectFolder = window.path;
         testsupport::ScriptedDesktop desktop; // "test it?" is answered No
         const ModMain::BuildResult result = ModMain::BuildEbook(window, WD_BIN_DIR);
         EXPECT_TRUE(result.built) << (desktop.msgBoxes.empty() ? "" : desktop.msgBoxes.back().text);

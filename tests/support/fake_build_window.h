@@ -1,5 +1,5 @@
 #pragma once
-// A stand-in for the builder's main window: plain fields the test sets, and a record of what the
+// A stand-in for the builder's main window: plain fields the caller sets, and a record of what the
 // build changed.
 #include "build_window.h"
 
