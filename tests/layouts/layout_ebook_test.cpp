@@ -1,6 +1,7 @@
 // E-books built with quorrel and wendril by the real build, started as programs on the display:
 // their window title, their home page from their own resources, wendril over the whole screen.
 #include "build_engine.h"
+#include "ebook_process.h"
 #include "fake_build_window.h"
 #include "layout_test_support.h"
 #include "modmain.h"
@@ -9,7 +10,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -22,42 +22,22 @@ using layouttest::Keep;
 using layouttest::PixelIs;
 using layouttest::WaitUntil;
 
-QString RunTool(const QString& program, const QStringList& arguments) {
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(10000))
-        return {};
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
+using testsupport::RunTool;
 
-struct XWindow {
-    QString id;
-    QRect geometry;
+struct XWindow : testsupport::XWindow {
     QString name;
     QString state;
 };
 
 // The visible top-level window of the started program.
 std::optional<XWindow> ShownWindow(qint64 pid) {
-    const QStringList ids =
-        RunTool("xdotool", {"search", "--onlyvisible", "--pid", QString::number(pid), "--name", "."})
-            .split('\n', Qt::SkipEmptyParts);
-    for (const QString& id : ids) {
-        const QString info = RunTool("xwininfo", {"-id", id});
-        auto number = [&](const char* label) {
-            const auto match = QRegularExpression(QString(label) + R"(:\s*(-?\d+))").match(info);
-            return match.hasMatch() ? match.captured(1).toInt() : -1;
-        };
-        const QRect geometry(number("Absolute upper-left X"), number("Absolute upper-left Y"),
-                             number("Width"), number("Height"));
-        if (geometry.width() < 100)
-            continue;
-        const QString props = RunTool("xprop", {"-id", id, "_NET_WM_NAME", "_NET_WM_STATE"});
-        const auto name = QRegularExpression(R"re(_NET_WM_NAME\(UTF8_STRING\) = "(.*)")re").match(props);
-        const auto state = QRegularExpression(R"(_NET_WM_STATE\(ATOM\) = (.*))").match(props);
-        return XWindow{id, geometry, name.captured(1), state.captured(1)};
-    }
-    return std::nullopt;
+    const auto windows = testsupport::ProgramWindows(pid, ".", 100);
+    if (windows.empty())
+        return std::nullopt;
+    const QString props = RunTool("xprop", {"-id", windows.front().id, "_NET_WM_NAME", "_NET_WM_STATE"});
+    const auto name = QRegularExpression(R"re(_NET_WM_NAME\(UTF8_STRING\) = "(.*)")re").match(props);
+    const auto state = QRegularExpression(R"(_NET_WM_STATE\(ATOM\) = (.*))").match(props);
+    return XWindow{windows.front(), name.captured(1), state.captured(1)};
 }
 
 QImage Screenshot() {
@@ -106,26 +86,18 @@ protected:
 
     // Starts the e-book and waits for its window and its page's colour at `probe` (window coordinates).
     XWindow Start(const std::string& path) {
-        process_.setProgram(QString::fromStdString(path));
-        process_.setProcessChannelMode(QProcess::ForwardedChannels);
-        process_.start();
-        EXPECT_TRUE(process_.waitForStarted());
+        const QProcess& process = ebooks_.Start(path);
         std::optional<XWindow> window;
         EXPECT_TRUE(
-            WaitUntil([&] { return (window = ShownWindow(process_.processId())).has_value(); }, 60000));
+            WaitUntil([&] { return (window = ShownWindow(process.processId())).has_value(); }, 60000));
         return window.value_or(XWindow{});
-    }
-
-    void TearDown() override {
-        process_.kill();
-        process_.waitForFinished();
     }
 
     static constexpr const char* kTitle = "Harbour Lights";
     QTemporaryDir root_;
     FakeBuildWindow window_;
     testsupport::ScriptedDesktop desktop_;
-    QProcess process_;
+    testsupport::StartedEbooks ebooks_;
 };
 
 TEST_F(BuiltEbook, QuorrelShowsItsHomePageUnderTheMenuBarTitledWithTheBook) {

@@ -2,6 +2,7 @@
 // protection mode, started as programs on the display and watched from the outside: the window
 // title, the colours of a screenshot, the password prompt.
 #include "build_engine.h"
+#include "ebook_process.h"
 #include "fake_build_window.h"
 #include "modmain.h"
 #include "scripted_desktop.h"
@@ -10,7 +11,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
@@ -35,37 +35,15 @@ bool WaitUntil(const std::function<bool()>& done, int timeoutMs) {
     return true;
 }
 
-QString RunTool(const QString& program, const QStringList& arguments) {
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(15000))
-        return {};
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
+using testsupport::RunTool;
+using testsupport::XWindow;
 
-struct XWindow {
-    QString id;
-    QRect geometry;
-};
-
-// The started program's visible windows whose title is exactly `title`.
+// The started program's visible window whose title is exactly `title`.
 std::optional<XWindow> FindWindow(qint64 pid, const QString& title) {
-    const QStringList ids =
-        RunTool("xdotool", {"search", "--all", "--onlyvisible", "--pid", QString::number(pid), "--name",
-                            "^" + QRegularExpression::escape(title) + "$"})
-            .split('\n', Qt::SkipEmptyParts);
-    for (const QString& id : ids) {
-        const QString info = RunTool("xwininfo", {"-id", id});
-        auto number = [&](const char* label) {
-            const auto match = QRegularExpression(QString(label) + R"(:\s*(-?\d+))").match(info);
-            return match.hasMatch() ? match.captured(1).toInt() : -1;
-        };
-        const QRect geometry(number("Absolute upper-left X"), number("Absolute upper-left Y"),
-                             number("Width"), number("Height"));
-        if (geometry.width() > 50)
-            return XWindow{id, geometry};
-    }
-    return std::nullopt;
+    const auto windows = testsupport::ProgramWindows(pid, "^" + QRegularExpression::escape(title) + "$", 51);
+    if (windows.empty())
+        return std::nullopt;
+    return windows.front();
 }
 
 // The whole screen, taken by the desktop's own tool.
@@ -94,13 +72,6 @@ std::vector<QPoint> BrowserProbes(QRect window) {
 class EbookProcess : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(root.isValid()); }
-
-    void TearDown() override {
-        for (auto& process : processes) {
-            process->kill();
-            process->waitForFinished(10000);
-        }
-    }
 
     // Builds guide.exe from a copy of the fixture book, then removes the copy: whatever shows can only
     // come from the e-book's own file.
@@ -136,15 +107,7 @@ protected:
         return result.outputPath;
     }
 
-    QProcess& Start(const std::string& path) {
-        processes.push_back(std::make_unique<QProcess>());
-        QProcess& process = *processes.back();
-        process.setProgram(QString::fromStdString(path));
-        process.setProcessChannelMode(QProcess::ForwardedChannels);
-        process.start();
-        EXPECT_TRUE(process.waitForStarted());
-        return process;
-    }
+    QProcess& Start(const std::string& path) { return ebooks.Start(path); }
 
     XWindow WaitForWindow(const QProcess& process, const QString& title) {
         std::optional<XWindow> window;
@@ -176,7 +139,7 @@ protected:
     }
 
     QTemporaryDir root;
-    std::vector<std::unique_ptr<QProcess>> processes;
+    testsupport::StartedEbooks ebooks;
 };
 
 TEST_F(EbookProcess, EveryTemplateAndProtectionModeShowsTheHomePageFromItsOwnFile) {
