@@ -1,5 +1,6 @@
 // The main window's controls at their places; the handlers are in frmmain.cpp.
 #include "controls.h"
+#include "form_font.h"
 #include "frmmain.h"
 #include "window_helpers.h"
 
@@ -42,7 +43,7 @@ QLabel* SizedLabel(QWidget* parent, const char* name, const char* text, bool ver
 
 ClickLabel* HelpMark(QWidget* parent, const char* name) {
     auto* label = Named(new ClickLabel(QStringLiteral("?"), parent), name);
-    QFont font = WindowHelpers::FormFont();
+    QFont font = platform::FormFont();
     font.setBold(true);
     label->setFont(font);
     QPalette palette = label->palette();
@@ -82,7 +83,7 @@ void frmmain::buildLayout() {
     for (int side : {16, 24, 32, 48, 64, 128})
         icon.addPixmap(Picture(QStringLiteral(":/builder/icon.svg"), QSize(side, side)));
     setWindowIcon(icon);
-    setFont(WindowHelpers::FormFont());
+    setFont(platform::FormFont());
 
     auto* inner = new QWidget(this);
     inner->setFixedSize(WindowHelpers::Px(8655), WindowHelpers::Px(5310));

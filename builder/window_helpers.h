@@ -15,9 +15,6 @@ constexpr int Px(int twips) {
 }
 QRect Twips(int left, int top, int width, int height);
 
-// The font of the windows' controls: 8.25 points of a sans-serif family of the narrow metrics the
-// places were laid out for, where one is installed; otherwise fontconfig's choice.
-QFont FormFont();
 // 8.25-point Verdana (or what fontconfig offers in its place), bold or not, at the given size.
 QFont VerdanaFont(double points = 8.25, bool bold = false);
 

@@ -1,6 +1,7 @@
 #include "wizard.h"
 
 #include "ansi_text.h"
+#include "form_font.h"
 #include "frmmain.h"
 #include "modmain.h"
 #include "window_helpers.h"
@@ -61,7 +62,7 @@ void wizard::buildLayout() {
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint);
     setWindowIcon(main_.windowIcon());
-    setFont(WindowHelpers::FormFont());
+    setFont(platform::FormFont());
     setFixedSize(WindowHelpers::Px(5955), WindowHelpers::Px(3870));
 
     auto frame = [this](const char* name, const char* caption) {

@@ -66,7 +66,7 @@ frmAbout::frmAbout(QWidget* owner, Variant variant, std::string ownFile,
     const bool tall = variant == Variant::Tall;
     setObjectName("frmAbout");
     setWindowTitle("About This Ebook");
-    setFont(viewer::FormFont());
+    setFont(platform::FormFont());
     MakeWhite(this);
     resize(viewer::Px(4890), viewer::Px(tall ? 8160 : 7665));
 

@@ -63,7 +63,7 @@ frmLogin::frmLogin(QWidget* owner, std::function<void()> unloadMainWindow)
     using viewer::TwipRect;
     setObjectName("frmLogin");
     setWindowTitle("Password Required");
-    setFont(viewer::FormFont());
+    setFont(platform::FormFont());
     setWindowIcon(QIcon(viewer::Picture(":/viewer/padlock.svg")));
     setFixedSize(viewer::Px(3735), viewer::Px(1200));
 

@@ -11,7 +11,6 @@ wd_target_settings(wd_viewer_core)
 # The windows every template shares, and the layouts.
 add_library(wd_viewer STATIC
   ${CMAKE_CURRENT_LIST_DIR}/pictures.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/form_font.cpp
   ${CMAKE_CURRENT_LIST_DIR}/line_control.cpp
   ${CMAKE_CURRENT_LIST_DIR}/frm_login.cpp
   ${CMAKE_CURRENT_LIST_DIR}/frm_about.cpp

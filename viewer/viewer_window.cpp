@@ -55,7 +55,7 @@ ViewerWindow::ViewerWindow(frmAbout::Variant aboutVariant, std::string programFo
       programName_(std::move(programName)), surface_(new QWidget(this)) {
     setObjectName("frmmain");
     setCentralWidget(surface_);
-    setFont(viewer::FormFont());
+    setFont(platform::FormFont());
     setWindowIcon(QIcon(viewer::Picture(":/viewer/book.svg")));
 
     WebView = new ::WebView(surface_);

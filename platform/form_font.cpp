@@ -2,7 +2,7 @@
 
 #include <QStringList>
 
-namespace viewer {
+namespace platform {
 
 QFont FormFont() {
     static const bool substituted = [] {
@@ -19,4 +19,4 @@ QFont FormFont() {
     return font;
 }
 
-} // namespace viewer
+} // namespace platform

@@ -3,8 +3,8 @@
 // machine lacks it, a metric-compatible sans serif stands in.
 #include <QFont>
 
-namespace viewer {
+namespace platform {
 
 QFont FormFont();
 
-} // namespace viewer
+} // namespace platform
