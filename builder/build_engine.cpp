@@ -14,6 +14,7 @@
 #include "text_codec.h"
 
 #include <exception>
+#include <map>
 
 namespace ModMain {
 
@@ -60,6 +61,7 @@ private:
         window_.setLabel18(label);
     }
     bool checksPass();
+    bool namesAreDistinct();
     bool storeContent(OutputFile& output);
     void offerToStart(const std::string& outputPath);
 
@@ -90,6 +92,26 @@ bool Build::checksPass() {
                     ProjectFolder + window_.txthomepage(),
                 platform::MsgIcon::Critical);
         return false;
+    }
+    return true;
+}
+
+// Resource names ignore letter case (ASCII), so two ticked files whose names differ only in case
+// would become one resource and one of them would be lost.
+bool Build::namesAreDistinct() {
+    std::map<std::string, std::string> byResourceName;
+    const int count = window_.lstFilesCount();
+    for (int i = 0; i < count; ++i) {
+        if (!window_.lstFilesChecked(i))
+            continue;
+        const std::string entry = window_.lstFilesItem(i);
+        const auto [found, added] = byResourceName.emplace(AsciiUpper(entry), entry);
+        if (!added) {
+            compileError("The files " + found->second + " and " + entry +
+                         " differ only in letter case and cannot both be stored in the ebook. Rename "
+                         "one of them or leave it unticked.");
+            return false;
+        }
     }
     return true;
 }
@@ -189,6 +211,8 @@ BuildResult Build::run() {
         return {};
     }
 
+    if (!namesAreDistinct())
+        return {};
     OutputFile output(outputPath);
     if (std::string error; !output.CopyFrom(templatePath, error)) {
         compileError(error);

@@ -1,6 +1,6 @@
 #pragma once
 // The fields of the builder's main window that the build reads and sets. The real window and the
-// tests' stand-in both implement it. Texts are Windows-1252 bytes.
+// tests' stand-in both implement it. Texts are UTF-8 bytes.
 #include <optional>
 #include <string>
 
@@ -40,10 +40,10 @@ public:
 
     virtual void SSTab1Select(int tab) = 0;
     virtual void Bar2Show() = 0;
-    virtual int bar1Width() const = 0;           // twips
+    virtual int bar1Width() const = 0; // twips
     virtual void setBar2Width(int twips) = 0;
     virtual void setLabel18(const std::string& text) = 0;
     virtual void Redraw() = 0;
-    virtual std::string Caption() const = 0;     // titles the build's message boxes
-    virtual QWidget* DialogOwner() = 0;          // owner of the message boxes (may be null)
+    virtual std::string Caption() const = 0; // titles the build's message boxes
+    virtual QWidget* DialogOwner() = 0;      // owner of the message boxes (may be null)
 };

@@ -1,8 +1,8 @@
 #include "controls.h"
 
-#include "ansi_text.h"
 #include "dir_listing.h"
 #include "modmain.h"
+#include "window_helpers.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -49,16 +49,18 @@ int FileListBox::ListIndex() const {
 }
 
 std::string FileListBox::List(int index) const {
-    const QListWidgetItem* entry = item(index);
-    return entry ? platform::ToPath(entry->text()) : std::string();
+    return WindowHelpers::EntryName(item(index));
 }
 
 void FileListBox::Refresh() {
     clear();
     if (path_.empty())
         return;
-    for (const std::string& name : platform::ListFiles(ModMain::AddBackslash(path_) + pattern_))
-        addItem(platform::FromPath(name));
+    for (const std::string& name : platform::ListFiles(ModMain::AddBackslash(path_) + pattern_)) {
+        auto* entry = new QListWidgetItem;
+        WindowHelpers::SetEntryName(entry, name);
+        addItem(entry);
+    }
 }
 
 TabPage::TabPage(TabControl* tabs) : QWidget(nullptr), tabs_(tabs) {}

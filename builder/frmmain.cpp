@@ -1,7 +1,6 @@
 // The main window's start-up, handlers and field access; the controls' places are in frmmain_layout.cpp.
 #include "frmmain.h"
 
-#include "ansi_text.h"
 #include "app_info.h"
 #include "build_engine.h"
 #include "controls.h"
@@ -9,6 +8,7 @@
 #include "help_menus.h"
 #include "modmain.h"
 #include "project_file.h"
+#include "qt_text.h"
 #include "text_codec.h"
 #include "window_helpers.h"
 #include "wizard.h"
@@ -41,11 +41,11 @@ constexpr unsigned char ScrambledCaption[] = {
     0x54, 0xD2, 0x24, 0xF6, 0xF6, 0xB6, 0x02, 0x24, 0x57, 0x96, 0xC6, 0x46, 0x56, 0x27};
 
 std::string Text(const QLineEdit* box) {
-    return platform::ToAnsi(box->text());
+    return platform::ToText(box->text());
 }
 
 void SetText(QLineEdit* box, const std::string& text) {
-    box->setText(platform::FromAnsi(text));
+    box->setText(platform::FromText(text));
 }
 
 // Boxes that hold a folder or a file name keep the file system's bytes.
@@ -102,7 +102,7 @@ void frmmain::connectHandlers() {
          {ui.Label8, ui.Label9, ui.Label10, ui.Label13, ui.Label14, ui.Label15, ui.Label29, ui.Label30,
           ui.Label31, ui.Label32, ui.Label33, ui.Label27, ui.Label17}) {
         connect(label, &ClickLabel::clicked, this,
-                [this, label] { HelpMenus::ShowHelpBox(this, platform::ToAnsi(label->objectName())); });
+                [this, label] { HelpMenus::ShowHelpBox(this, platform::ToText(label->objectName())); });
     }
 
     connect(ui.mnStandard, &QAction::triggered, this, [this] { ProjectFile::NewProject(*this); });
@@ -133,7 +133,7 @@ void frmmain::Form_Load(const std::string& commandLine) {
     ui.lbVer->adjustSize();
     ui.File1->setPath(platform::ProgramFolder() + "/template");
     WindowHelpers::FlattenControls(this);
-    setWindowTitle(platform::FromAnsi(RunTimeCaption()));
+    setWindowTitle(platform::FromText(RunTimeCaption()));
     ui.Label20->setText(
         QStringLiteral("Ver. %1.%2 Build %3").arg(version.major).arg(version.minor).arg(version.revision));
     ui.Label20->adjustSize();
@@ -195,9 +195,8 @@ void frmmain::Command3_Click() {
     // With no template selected, the one the build would take.
     const std::string path = PreviewTemplate();
     if (!platform::desktop().StartProgram(path, {}, platform::WindowStyle::Normal)) {
-        platform::desktop().MsgBox(
-            this, "The template could not be started:\r\n\r\n" + platform::ToAnsi(platform::FromPath(path)),
-            platform::MsgButtons::Ok, platform::MsgIcon::Information, Caption());
+        platform::desktop().MsgBox(this, "The template could not be started:\r\n\r\n" + path,
+                                   platform::MsgButtons::Ok, platform::MsgIcon::Information, Caption());
     }
 }
 
@@ -243,8 +242,7 @@ int frmmain::lstFilesCount() const {
 }
 
 std::string frmmain::lstFilesItem(int index) const {
-    const QListWidgetItem* entry = ui.lstFiles->item(index);
-    return entry ? platform::ToPath(entry->text()) : std::string();
+    return WindowHelpers::EntryName(ui.lstFiles->item(index));
 }
 
 bool frmmain::lstFilesChecked(int index) const {
@@ -292,10 +290,10 @@ void frmmain::setEbookid(const std::string& text) {
     SetText(ui.ebookid, text);
 }
 std::string frmmain::comment() const {
-    return platform::ToAnsi(ui.comment->toPlainText());
+    return platform::ToText(ui.comment->toPlainText());
 }
 void frmmain::setComment(const std::string& text) {
-    ui.comment->setPlainText(platform::FromAnsi(text));
+    ui.comment->setPlainText(platform::FromText(text));
 }
 bool frmmain::passprotect() const {
     return ui.passprotect->isChecked();
@@ -402,7 +400,8 @@ void frmmain::lstFilesClear() {
 }
 
 void frmmain::lstFilesAddUnchecked(const std::string& name) {
-    auto* entry = new QListWidgetItem(platform::FromPath(name));
+    auto* entry = new QListWidgetItem;
+    WindowHelpers::SetEntryName(entry, name);
     entry->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
     entry->setCheckState(Qt::Unchecked);
     ui.lstFiles->addItem(entry);
@@ -426,13 +425,13 @@ void frmmain::setBar2Width(int twips) {
 }
 
 void frmmain::setLabel18(const std::string& text) {
-    ui.Label18->setText(platform::FromAnsi(text));
+    ui.Label18->setText(platform::FromText(text));
 }
 void frmmain::Redraw() {
     repaint();
 }
 std::string frmmain::Caption() const {
-    return platform::ToAnsi(windowTitle());
+    return platform::ToText(windowTitle());
 }
 void frmmain::DoEvents() {
     QCoreApplication::processEvents();

@@ -1,20 +1,20 @@
 // The builder program: its main window is the program.
-#include "ansi_text.h"
 #include "frmmain.h"
 
 #include <QApplication>
 #include <QScreen>
-#include <QStringList>
+#include <string>
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("wrightdesk"));
     QApplication::setApplicationVersion(QStringLiteral(WD_BUILDER_VERSION));
 
-    // The whole text after the program's name; a project's path, so it keeps the file system's bytes.
-    QStringList arguments = QApplication::arguments();
-    arguments.removeFirst();
-    const std::string commandLine = platform::ToPath(arguments.join(QLatin1Char(' ')));
+    // The whole text after the program's name (Qt's own options taken out); a project's path, so it
+    // is taken from the arguments' own bytes, which Qt's decoded list would not keep.
+    std::string commandLine;
+    for (int i = 1; i < argc; ++i)
+        commandLine += (i > 1 ? " " : "") + std::string(argv[i]);
 
     frmmain window;
     window.Form_Load(commandLine);

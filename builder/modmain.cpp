@@ -1,9 +1,9 @@
 #include "modmain.h"
 
-#include "ansi_text.h"
 #include "dir_listing.h"
 #include "exe_resources.h"
 #include "md5.h"
+#include "qt_text.h"
 
 #include <memory>
 
@@ -57,7 +57,7 @@ bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
 }
 
 std::string monthAbbreviation(int month, const QLocale& locale) {
-    return platform::ToAnsi(locale.monthName(month, QLocale::ShortFormat));
+    return platform::ToText(locale.monthName(month, QLocale::ShortFormat));
 }
 
 bool twoDigitNumber(std::string_view text, int& value) {
@@ -91,7 +91,7 @@ std::string DateSeparator(const QLocale& locale) {
     }
     if (separator.isEmpty())
         return "/";
-    return platform::ToAnsi(separator);
+    return platform::ToText(separator);
 }
 
 std::string BuildDateText(QDate date, const QLocale& locale) {
@@ -132,7 +132,7 @@ QDate ReadBuildDateText(const std::string& text, QDate today, const QLocale& loc
 }
 
 std::string ShortDateText(QDate date, const QLocale& locale) {
-    return platform::ToAnsi(locale.toString(date, QLocale::ShortFormat));
+    return platform::ToText(locale.toString(date, QLocale::ShortFormat));
 }
 
 std::string BuilderVersion() {

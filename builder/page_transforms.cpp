@@ -23,10 +23,38 @@ const std::string& escapedScript() {
     return text;
 }
 
-constexpr const char* kEscapedDecoder =
-    "function%20dc%28e%29%7Bvar%20ds%3D%22%22%3Bfor%28i%3D0%3Bi%3Ce.length%3Bi+%3D2%29%7Bds+%3DString."
-    "fromCharCode%28parseInt%28e.substring%28i%2Ci+2%29%2C%2016%29%29%3B%7Dreturn%20ds%3B%7Ddocument."
-    "write%28dc%28ep%29%29%3B";
+// The decoder gives back the page's own characters: its bytes read as UTF-8, or one character per
+// byte where they are not valid UTF-8 (older single-byte pages).
+constexpr const char* kDecoder =
+    "function dc(e){var n=e.length/2,b=new Uint8Array(n),i;"
+    "for(i=0;i<n;i++)b[i]=parseInt(e.substring(2*i,2*i+2),16);"
+    "try{return new TextDecoder(\"utf-8\",{fatal:true}).decode(b);}"
+    "catch(x){var s=\"\";for(i=0;i<n;i++)s+=String.fromCharCode(b[i]);return s;}}"
+    "document.write(dc(ep));";
+
+// The text as the browser's unescape() gives it back: every character but letters, digits and
+// "@*_+-./" as "%" and two hexadecimal digits.
+std::string Escaped(std::string_view text) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string escaped;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9') ||
+            std::string_view("@*_+-./").find(c) != std::string_view::npos) {
+            escaped += c;
+        } else {
+            escaped += '%';
+            escaped += kDigits[byte >> 4];
+            escaped += kDigits[byte & 15];
+        }
+    }
+    return escaped;
+}
+
+const std::string& escapedDecoder() {
+    static const std::string text = Escaped(kDecoder);
+    return text;
+}
 
 char asciiLower(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
@@ -103,7 +131,7 @@ std::string HiddenPage(const std::string& page) {
     result += "<script>var ep=\"";
     result += StringToHex(page);
     result += "\";eval(unescape(\"";
-    result += kEscapedDecoder;
+    result += escapedDecoder();
     result += "\"));</script>";
     return result;
 }

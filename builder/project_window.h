@@ -1,8 +1,9 @@
 #pragma once
 // The fields of the builder's main window that the project commands (save, open, new, the save
 // question) read and set. The real window and the tests' stand-in both implement it. Texts are
-// Windows-1252 bytes. The getters have the same signatures as in BuildWindow, so one window class
-// can implement both interfaces with one override each.
+// UTF-8 bytes, file and folder names the file system's exact bytes. The getters have the same
+// signatures as in BuildWindow, so one window class can implement both interfaces with one override
+// each.
 #include "desktop.h"
 
 #include <string>

@@ -1,6 +1,7 @@
 #include "window_helpers.h"
 
 #include "desktop.h"
+#include "qt_text.h"
 
 #include <QFrame>
 #include <QLineEdit>
@@ -31,6 +32,18 @@ QFont VerdanaFont(double points, bool bold) {
 
 std::string BrowseFolder(QWidget* owner, const std::string& prompt) {
     return platform::desktop().BrowseFolder(owner, prompt);
+}
+
+void SetEntryName(QListWidgetItem* entry, const std::string& name) {
+    entry->setText(platform::FromText(name));
+    entry->setData(Qt::UserRole, QByteArray(name.data(), static_cast<qsizetype>(name.size())));
+}
+
+std::string EntryName(const QListWidgetItem* entry) {
+    if (!entry)
+        return {};
+    const QByteArray bytes = entry->data(Qt::UserRole).toByteArray();
+    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
 
 std::string TypeName(const QWidget* control) {

@@ -5,6 +5,7 @@
 #include <QRect>
 #include <string>
 
+class QListWidgetItem;
 class QWidget;
 
 namespace WindowHelpers {
@@ -20,6 +21,11 @@ QFont VerdanaFont(double points = 8.25, bool bold = false);
 
 // The chosen folder's full path without trailing "/" (the root keeps it), or "" when cancelled.
 std::string BrowseFolder(QWidget* owner, const std::string& prompt);
+
+// A list entry that names a file: it shows the name as text and keeps the file system's exact bytes,
+// which the shown text cannot hold where they are not UTF-8.
+void SetEntryName(QListWidgetItem* entry, const std::string& name);
+std::string EntryName(const QListWidgetItem* entry);
 
 // The kind of control as the window's control loop sees it: "ListBox", "TextBox", "FileListBox", ...
 std::string TypeName(const QWidget* control);

@@ -1,9 +1,9 @@
 #include "wizard.h"
 
-#include "ansi_text.h"
 #include "form_font.h"
 #include "frmmain.h"
 #include "modmain.h"
+#include "qt_text.h"
 #include "window_helpers.h"
 
 #include <QGroupBox>
@@ -42,7 +42,7 @@ QLineEdit* Box(QWidget* parent, const char* name, const char* text, int left, in
 }
 
 std::string Text(const QLineEdit* box) {
-    return platform::ToAnsi(box->text());
+    return platform::ToText(box->text());
 }
 
 std::string PathText(const QLineEdit* box) {
@@ -197,7 +197,7 @@ void wizard::cmdNext2_Click() {
     main_.setTitle(Text(ui.title));
     main_.setEbookid(Text(ui.ebookid));
     main_.setAuthor(Text(ui.author));
-    main_.setComment(platform::ToAnsi(ui.comment->toPlainText()));
+    main_.setComment(platform::ToText(ui.comment->toPlainText()));
     showStep(3);
 }
 

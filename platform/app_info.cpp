@@ -1,6 +1,6 @@
 #include "app_info.h"
 
-#include "ansi_text.h"
+#include "qt_text.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #pragma once
 // The desktop services the programs call: message boxes, folder browser, file dialogs, starting a
 // program and opening an address. One implementation talks to Qt; tests install a scripted double.
-// Every text is Windows-1252 bytes, except paths, which are the file system's bytes (ansi_text.h).
+// Every text is UTF-8 bytes; paths are the file system's exact bytes (qt_text.h).
 #include <string>
 #include <vector>
 
@@ -40,7 +40,7 @@ public:
     virtual bool OpenAddress(const std::string& address) = 0;
 };
 
-Desktop& desktop();               // the installed implementation (the Qt one unless replaced)
+Desktop& desktop();                    // the installed implementation (the Qt one unless replaced)
 void setDesktop(Desktop* replacement); // nullptr restores the Qt implementation
 
 } // namespace platform

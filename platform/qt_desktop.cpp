@@ -1,13 +1,17 @@
-#include "ansi_text.h"
 #include "desktop.h"
 #include "qt_desktop_helpers.h"
+#include "qt_text.h"
 
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QMessageBox>
-#include <QProcess>
 #include <QPushButton>
 #include <QUrl>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace platform {
 namespace {
@@ -28,11 +32,80 @@ QMessageBox::Icon QtIcon(MsgIcon icon) {
     return QMessageBox::NoIcon;
 }
 
+// Qt spells a name that is not UTF-8 with replacement characters and then finds no such file; such
+// a choice is accepted when the name it stands for exists.
+class ExactNameDialog final : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+
+protected:
+    void accept() override {
+        const QStringList files = selectedFiles();
+        struct stat info {};
+        if (!files.isEmpty() && files.front().contains(QChar::ReplacementCharacter) &&
+            ::stat(detail::ExactPath(files.front()).c_str(), &info) == 0 &&
+            (fileMode() == Directory ? S_ISDIR(info.st_mode) : !S_ISDIR(info.st_mode))) {
+            QDialog::accept();
+            return;
+        }
+        QFileDialog::accept();
+    }
+};
+
+// Starts the program on its own (its own session, not our child, so it outlives us and leaves no
+// zombie), passing the path and arguments as the exact bytes given. False when it could not start.
+bool StartDetached(const std::string& path, const std::vector<std::string>& arguments) {
+    std::vector<std::string> words{path};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) != 0)
+        return false;
+    const pid_t child = ::fork();
+    if (child < 0) {
+        ::close(report[0]);
+        ::close(report[1]);
+        return false;
+    }
+    if (child == 0) {
+        // Only async-signal-safe calls from here: the parent has threads.
+        ::close(report[0]);
+        ::setsid();
+        const pid_t program = ::fork();
+        if (program == 0) {
+            ::execvp(argv[0], argv.data());
+            const int error = errno;
+            [[maybe_unused]] const auto written = ::write(report[1], &error, sizeof error);
+            ::_exit(127);
+        }
+        if (program < 0) {
+            const int error = errno;
+            [[maybe_unused]] const auto written = ::write(report[1], &error, sizeof error);
+        }
+        ::_exit(0);
+    }
+    ::close(report[1]);
+    while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    // The write end closes without a word when the program's exec succeeded.
+    int error = 0;
+    ssize_t got = 0;
+    do
+        got = ::read(report[0], &error, sizeof error);
+    while (got < 0 && errno == EINTR);
+    ::close(report[0]);
+    return got == 0;
+}
+
 class QtDesktop final : public Desktop {
 public:
     MsgResult MsgBox(QWidget* owner, const std::string& text, MsgButtons buttons, MsgIcon icon,
                      const std::string& title) override {
-        QMessageBox box(QtIcon(icon), FromAnsi(title), detail::ToDisplayLines(FromAnsi(text)),
+        QMessageBox box(QtIcon(icon), FromText(title), detail::ToDisplayLines(FromText(text)),
                         QMessageBox::NoButton, owner);
         box.setTextFormat(Qt::PlainText);
         // The first button is the default, as in the old message boxes; Escape and the close
@@ -76,11 +149,15 @@ public:
     }
 
     std::string BrowseFolder(QWidget* owner, const std::string& prompt) override {
-        const QString folder =
-            QFileDialog::getExistingDirectory(owner, FromAnsi(prompt), QString(), QFileDialog::ShowDirsOnly);
-        if (folder.isEmpty())
+        ExactNameDialog chooser(owner, FromText(prompt));
+        chooser.setFileMode(QFileDialog::Directory);
+        chooser.setOption(QFileDialog::ShowDirsOnly, true);
+        if (chooser.exec() != QDialog::Accepted)
             return {};
-        return ToPath(detail::TrimFolder(folder));
+        const QStringList chosen = chooser.selectedFiles();
+        if (chosen.isEmpty() || chosen.front().isEmpty())
+            return {};
+        return detail::ExactPath(detail::TrimFolder(chosen.front()));
     }
 
     bool ShowOpen(QWidget* owner, CommonDialog& dialog) override { return pickFile(owner, dialog, false); }
@@ -90,14 +167,11 @@ public:
     // started program, so it is not passed on.
     bool StartProgram(const std::string& path, const std::vector<std::string>& arguments,
                       WindowStyle /*style*/) override {
-        QStringList list;
-        for (const auto& argument : arguments)
-            list << FromPath(argument);
-        return QProcess::startDetached(FromPath(path), list);
+        return StartDetached(path, arguments);
     }
 
     bool OpenAddress(const std::string& address) override {
-        const QUrl url(FromAnsi(address));
+        const QUrl url(FromText(address));
         if (!url.isValid() || url.isEmpty())
             return false;
         return QDesktopServices::openUrl(url);
@@ -105,12 +179,12 @@ public:
 
 private:
     static bool pickFile(QWidget* owner, CommonDialog& dialog, bool save) {
-        QFileDialog chooser(owner, FromAnsi(dialog.DialogTitle));
+        ExactNameDialog chooser(owner, FromText(dialog.DialogTitle));
         chooser.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
         chooser.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
         // The caller asks its own overwrite question.
         chooser.setOption(QFileDialog::DontConfirmOverwrite, true);
-        const QStringList filters = detail::ToQtFilters(FromAnsi(dialog.Filter));
+        const QStringList filters = detail::ToQtFilters(FromText(dialog.Filter));
         if (!filters.isEmpty()) {
             chooser.setNameFilters(filters);
             const int index =
@@ -127,7 +201,7 @@ private:
         const QStringList chosen = chooser.selectedFiles();
         if (chosen.isEmpty() || chosen.front().isEmpty())
             return false;
-        dialog.FileName = ToPath(chosen.front());
+        dialog.FileName = detail::ExactPath(chosen.front());
         if (const int index = detail::FilterIndexOf(filters, chooser.selectedNameFilter()); index > 0)
             dialog.FilterIndex = index;
         return true;

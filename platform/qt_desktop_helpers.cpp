@@ -1,5 +1,10 @@
 #include "qt_desktop_helpers.h"
 
+#include "qt_text.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
 namespace platform::detail {
 
 QStringList ToQtFilters(const QString& filter) {
@@ -45,6 +50,34 @@ QString ToDisplayLines(const QString& text) {
     lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     lines.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     return lines;
+}
+
+std::string ExactPath(const QString& chosen) {
+    std::string exact;
+    const QStringList parts = chosen.split(QLatin1Char('/'));
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        if (i > 0)
+            exact += '/';
+        const QString& part = parts[i];
+        std::string bytes = ToPath(part);
+        if (part.contains(QChar::ReplacementCharacter)) {
+            const std::string folder = exact.empty() ? std::string(".") : exact;
+            struct stat info {};
+            if (::lstat((exact + bytes).c_str(), &info) != 0) {
+                if (DIR* listing = ::opendir(folder.c_str())) {
+                    while (const dirent* entry = ::readdir(listing)) {
+                        if (QString::fromUtf8(entry->d_name) == part) {
+                            bytes = entry->d_name;
+                            break;
+                        }
+                    }
+                    ::closedir(listing);
+                }
+            }
+        }
+        exact += bytes;
+    }
+    return exact;
 }
 
 QString TrimFolder(const QString& folder) {

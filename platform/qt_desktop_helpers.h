@@ -2,6 +2,7 @@
 // The pure parts of the Qt desktop: filter conversion, path trimming, starting places.
 #include <QString>
 #include <QStringList>
+#include <string>
 
 namespace platform::detail {
 
@@ -14,6 +15,11 @@ int FilterIndexOf(const QStringList& filters, const QString& chosen);
 QString ToDisplayLines(const QString& text);
 // A chosen folder without trailing "/", the root kept.
 QString TrimFolder(const QString& folder);
+
+// The file system's bytes of a path that a Qt dialog gave back. Qt shows a name that is not UTF-8
+// with replacement characters, and that text names no file; each such part of the path is looked up
+// in its folder among the names that show the same, so the chosen folder or file is the one found.
+std::string ExactPath(const QString& chosen);
 
 struct StartingPlace {
     QString folder; // empty: the dialog's own default

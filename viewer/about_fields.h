@@ -1,6 +1,6 @@
 #pragma once
 // The six values of the information box, read from the settings package of the e-book's own file.
-// Texts are Windows-1252 bytes.
+// Texts are UTF-8 bytes.
 #include <functional>
 #include <string>
 

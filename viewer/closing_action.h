@@ -1,6 +1,6 @@
 #pragma once
 // The closing action that the start-up leaves in the hidden text box: "MSG:" + message, "URL:" +
-// address, or nothing. Texts are Windows-1252 bytes.
+// address, or nothing. Texts are UTF-8 bytes.
 #include <string>
 #include <string_view>
 

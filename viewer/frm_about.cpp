@@ -1,9 +1,9 @@
 #include "frm_about.h"
 
-#include "ansi_text.h"
 #include "app_info.h"
 #include "form_font.h"
 #include "pictures.h"
+#include "qt_text.h"
 #include "twips.h"
 
 #include <QCoreApplication>
@@ -143,26 +143,26 @@ void frmAbout::Form_Load() {
     const viewer::AboutFields fields = viewer::ReadAboutFields(
         ownFile_, [] { QCoreApplication::processEvents(); }, version.major, version.minor,
         platform::MakerAddress());
-    info[0]->setText(platform::FromAnsi(fields.title));
-    info[1]->setText(platform::FromAnsi(fields.ebookId));
-    info[2]->setText(platform::FromAnsi(fields.author));
-    txtDate->setText(platform::FromAnsi(fields.date));
-    info3->setPlainText(platform::FromAnsi(fields.comment));
-    info[5]->setText(platform::FromAnsi(fields.version));
+    info[0]->setText(platform::FromText(fields.title));
+    info[1]->setText(platform::FromText(fields.ebookId));
+    info[2]->setText(platform::FromText(fields.author));
+    txtDate->setText(platform::FromText(fields.date));
+    info3->setPlainText(platform::FromText(fields.comment));
+    info[5]->setText(platform::FromText(fields.version));
 }
 
 std::string frmAbout::InfoText(int index) const {
     if (index == 3)
-        return platform::ToAnsi(info3->toPlainText());
-    return platform::ToAnsi(info[index]->text());
+        return platform::ToText(info3->toPlainText());
+    return platform::ToText(info[index]->text());
 }
 
 std::string frmAbout::DateText() const {
-    return platform::ToAnsi(txtDate->text());
+    return platform::ToText(txtDate->text());
 }
 
 void frmAbout::SetDateText(const std::string& text) {
-    txtDate->setText(platform::FromAnsi(text));
+    txtDate->setText(platform::FromText(text));
 }
 
 void frmAbout::Command1_Click() {

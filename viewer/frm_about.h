@@ -36,7 +36,7 @@ public:
     QLineEdit* txtDate;
     QPushButton* Command1 = nullptr;
 
-    // Texts as Windows-1252 bytes.
+    // Texts as UTF-8 bytes.
     std::string InfoText(int index) const;
     std::string DateText() const;
     void SetDateText(const std::string& text);

@@ -1,12 +1,12 @@
 #include "frm_login.h"
 
-#include "ansi_text.h"
 #include "desktop.h"
 #include "form_font.h"
 #include "keystroke.h"
 #include "md5.h"
 #include "pictures.h"
 #include "program_end.h"
+#include "qt_text.h"
 #include "text_codec.h"
 #include "twips.h"
 
@@ -105,7 +105,7 @@ void frmLogin::cmdOk_Click() {
     bool right = false;
     try {
         md5 digestObject;
-        right = digestObject.DigestStrToHexStr(platform::ToAnsi(txtPassword->text())) == Tag;
+        right = digestObject.DigestStrToHexStr(platform::ToText(txtPassword->text())) == Tag;
     } catch (const std::exception&) {
     }
     if (right) {

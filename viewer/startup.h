@@ -8,7 +8,7 @@ class QWidget;
 
 namespace viewer {
 
-// What the start-up reads and sets of the main window. Texts are Windows-1252 bytes.
+// What the start-up reads and sets of the main window. Texts are UTF-8 bytes.
 class StartupWindow {
 public:
     virtual ~StartupWindow() = default;

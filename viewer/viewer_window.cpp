@@ -1,7 +1,6 @@
 #include "viewer_window.h"
 
 #include "about_fields.h"
-#include "ansi_text.h"
 #include "app_info.h"
 #include "closing_action.h"
 #include "form_font.h"
@@ -10,6 +9,7 @@
 #include "line_control.h"
 #include "pictures.h"
 #include "program_end.h"
+#include "qt_text.h"
 #include "twips.h"
 #include "web_view.h"
 
@@ -139,11 +139,11 @@ void ViewerWindow::Exit() {
 }
 
 std::string ViewerWindow::Caption() const {
-    return platform::ToAnsi(windowTitle());
+    return platform::ToText(windowTitle());
 }
 
 std::string ViewerWindow::TxtTempText() const {
-    return platform::ToAnsi(txtTemp->text());
+    return platform::ToText(txtTemp->text());
 }
 
 double ViewerWindow::InnerWidthTwips() const {
@@ -186,11 +186,11 @@ std::optional<std::string> ViewerWindow::LoadAboutTitle() {
 }
 
 void ViewerWindow::SetCaption(const std::string& caption) {
-    setWindowTitle(platform::FromAnsi(caption));
+    setWindowTitle(platform::FromText(caption));
 }
 
 void ViewerWindow::SetTxtTemp(const std::string& text) {
-    txtTemp->setText(platform::FromAnsi(text));
+    txtTemp->setText(platform::FromText(text));
 }
 
 void ViewerWindow::SetHomeUrl(const std::string& address) {

@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace browser;
 using browsertest::Content;
@@ -134,11 +135,14 @@ TEST(ResourceDevice, RefusesRangesOutsideTheFileAndMissingFiles) {
 TEST(ResAddress, SplitsTheExecutableFromTypeAndName) {
     QTemporaryDir dir;
     ASSERT_TRUE(QDir(dir.path()).mkpath("a b/dir.exe"));
-    const QString exe = dir.filePath(QString::fromUtf8("a b/b\u00f6k.exe"));
-    WriteFile(exe, "x");
-    const std::string exeBytes = QFile::encodeName(exe).toStdString();
+    // The program's folder holds a name that is not UTF-8.
+    const std::string folderBytes = QFile::encodeName(dir.filePath("a b")).toStdString() + "/caf\xE9";
+    ASSERT_EQ(::mkdir(folderBytes.c_str(), 0700), 0);
+    const std::string exe = folderBytes + "/b\xC3\xB6k.exe";
+    ASSERT_TRUE(std::ofstream(exe).write("x", 1).good());
+    const std::string exeBytes = exe;
     struct Case {
-        QString path;
+        std::string path;
         bool found;
         platform::ResId type;
         std::string name;
@@ -151,21 +155,22 @@ TEST(ResAddress, SplitsTheExecutableFromTypeAndName) {
         {exe + "/23/x", true, number(23), "x"},
         {exe + "/4294967296/x", true, text("4294967296"), "x"},
         {exe + "/my page.htm", true, number(2110), "my page.htm"},
-        {exe + QString::fromUtf8("/\u00e9t\u00e9.htm"), true, number(2110), "\xe9t\xe9.htm"},
+        {exe + "/\xC3\xA9t\xC3\xA9.htm", true, number(2110), "\xC3\xA9t\xC3\xA9.htm"},
+        {exe + "/caf\xE9.gif", true, number(2110), "caf\xE9.gif"},
         {exe + "/", false, {}, ""},
         {exe + "/HTML/", false, {}, ""},
         {exe, false, {}, ""},
-        {dir.filePath("a b/dir.exe/index.htm"), false, {}, ""},
-        {dir.filePath("a b/missing.exe/index.htm"), false, {}, ""},
+        {dir.filePath("a b/dir.exe/index.htm").toStdString(), false, {}, ""},
+        {folderBytes + "/missing.exe/index.htm", false, {}, ""},
         {"", false, {}, ""},
     };
     for (const auto& c : cases) {
         const auto address = SplitResPath(c.path);
-        ASSERT_EQ(address.has_value(), c.found) << c.path.toStdString();
+        ASSERT_EQ(address.has_value(), c.found) << c.path;
         if (!c.found)
             continue;
         EXPECT_EQ(address->executable, exeBytes);
-        EXPECT_EQ(address->type.isNumber, c.type.isNumber) << c.path.toStdString();
+        EXPECT_EQ(address->type.isNumber, c.type.isNumber) << c.path;
         EXPECT_EQ(address->type.number, c.type.number);
         EXPECT_EQ(address->type.text, c.type.text);
         EXPECT_FALSE(address->name.isNumber);
@@ -174,23 +179,31 @@ TEST(ResAddress, SplitsTheExecutableFromTypeAndName) {
 }
 
 TEST(ResAddress, NavigationAddressesSurviveAsUrls) {
-    // Windows-1252 bytes in, the same characters out of the URL's decoded path.
-    const std::pair<std::string, QString> cases[] = {
+    // The address's bytes in, the same bytes out of the URL's path.
+    const std::pair<std::string, std::string> cases[] = {
         {"RES:///home/u/books/guide.exe/index.htm", "/home/u/books/guide.exe/index.htm"},
         {"res:///home/u/my books/guide.exe/index.htm", "/home/u/my books/guide.exe/index.htm"},
         {"Res:///tmp/100%25 sure#1?.exe/a.htm", "/tmp/100%25 sure#1?.exe/a.htm"},
-        {"RES:///tmp/caf\xe9/\x80.exe/index.htm", QString::fromUtf8("/tmp/caf\u00e9/\u20ac.exe/index.htm")},
+        {"RES:///tmp/T\xC3\xA9l\xC3\xA9/\xE2\x82\xAC.exe/\xC3\x9C"
+         "ber uns.htm",
+         "/tmp/T\xC3\xA9l\xC3\xA9/\xE2\x82\xAC.exe/\xC3\x9C"
+         "ber uns.htm"},
+        {"RES:///tmp/caf\xE9/b.exe/caf\xE9.gif", "/tmp/caf\xE9/b.exe/caf\xE9.gif"},
     };
     for (const auto& [address, path] : cases) {
         ASSERT_TRUE(IsResAddress(address));
         const QUrl url = ResUrlFromAddress(address);
         ASSERT_TRUE(url.isValid()) << address;
         EXPECT_EQ(url.scheme(), "res");
-        EXPECT_EQ(url.path(QUrl::FullyDecoded), path) << address;
+        EXPECT_EQ(ResPathOf(url), path) << address;
         EXPECT_TRUE(url.query().isEmpty() && url.fragment().isEmpty()) << address;
-        // The encoded form, as the engine hands it back, decodes to the same path.
-        EXPECT_EQ(QUrl(url.toString(QUrl::FullyEncoded)).path(QUrl::FullyDecoded), path) << address;
+        // The encoded form, as the engine hands it back, decodes to the same bytes.
+        EXPECT_EQ(ResPathOf(QUrl(url.toString(QUrl::FullyEncoded))), path) << address;
     }
+    // A link the engine made from a page: its own escapes and UTF-8 characters give the name's bytes.
+    EXPECT_EQ(ResPathOf(QUrl(QString::fromUtf8("res:/b.exe/caf%E9.gif"))), "/b.exe/caf\xE9.gif");
+    EXPECT_EQ(ResPathOf(QUrl(QString::fromUtf8("res:/b.exe/\u00dcber%20uns.htm"))), "/b.exe/\xC3\x9C"
+                                                                                    "ber uns.htm");
     EXPECT_FALSE(IsResAddress("https://quillamore.example"));
     EXPECT_FALSE(IsResAddress("re"));
 }

@@ -1,6 +1,5 @@
 // The embedded browser on a real display: pages, pictures, style sheets, scripts and media served
 // from the resources of a real program, the find and print dialogs, history and placement.
-#include "ansi_text.h"
 #include "find_dialog.h"
 #include "keystroke.h"
 #include "print_handler.h"
@@ -108,9 +107,9 @@ protected:
     }
     void TearDown() override { window_.reset(); }
 
-    // "RES://" + the book's path (Windows-1252) + rest.
+    // "RES://" + the book's path as the file system's bytes + rest, as the e-book builds its own.
     static std::string Address(const std::string& rest) {
-        return "RES://" + platform::ToAnsi(*bookPath_) + rest;
+        return "RES://" + QFile::encodeName(*bookPath_).toStdString() + rest;
     }
 
     bool Load(const std::string& address) {

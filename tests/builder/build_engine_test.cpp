@@ -584,6 +584,34 @@ TEST_F(BuildTest, FailuresNameTheCauseAndKeepTheEarlierEbook) {
     EXPECT_EQ(readEbook(out + "book.exe").content.size(), window.files.size());
 }
 
+TEST_F(BuildTest, NamesDifferingOnlyInCaseStopTheBuildNamingBoth) {
+    const std::string earlier = "an earlier e-book";
+    writeFile(out + "book.exe", earlier);
+    writeFile(content + "Dup.htm", "one");
+    writeFile(content + "dup.htm", "two");
+    // Letters outside ASCII are not folded: these two are different resources.
+    writeFile(content + "\xC3\x84.htm", "upper umlaut");
+    writeFile(content + "\xC3\xA4.htm", "lower umlaut");
+    relist();
+    EXPECT_FALSE(build().built);
+    ASSERT_EQ(desktop.msgBoxes.size(), 1u);
+    EXPECT_EQ(desktop.msgBoxes[0].text,
+              kCompileError + "\r\n\r\nThe files Dup.htm and dup.htm differ only in letter case and "
+                              "cannot both be stored in the ebook. Rename one of them or leave "
+                              "it unticked.");
+    EXPECT_EQ(desktop.msgBoxes[0].title, "Compile Error");
+    EXPECT_EQ(readFile(out + "book.exe"), earlier);
+    EXPECT_EQ(namesIn(out), std::vector<std::string>{"book.exe"});
+
+    for (auto& entry : window.files)
+        entry.checked = entry.name != "dup.htm";
+    ASSERT_TRUE(build().built);
+    const Ebook book = readEbook(out + "book.exe");
+    EXPECT_EQ(book.content.at("DUP.HTM"), "one");
+    EXPECT_EQ(book.content.at("\xC3\x84.HTM"), "upper umlaut");
+    EXPECT_EQ(book.content.at("\xC3\xA4.HTM"), "lower umlaut");
+}
+
 TEST_F(BuildTest, OutputKeepsTheTemplatesPermissions) {
     ::chmod((templates + "default.tpl").c_str(), 0750);
     ASSERT_TRUE(build().built);

@@ -21,10 +21,13 @@ const std::string kEscapedScript =
     "document.onmouseup=nrcNS%3Bdocument.oncontextmenu=nrcIE%3B}%0D%0Adocument.oncontextmenu=new%20Function%"
     "28%22return%20false%22%29%3B%0D%0A%3C/script%3E";
 
+// The decoder reads the bytes as UTF-8 and falls back to one character per byte.
 const std::string kEscapedDecoder =
-    "function%20dc%28e%29%7Bvar%20ds%3D%22%22%3Bfor%28i%3D0%3Bi%3Ce.length%3Bi+%3D2%29%7Bds+%3DString."
-    "fromCharCode%28parseInt%28e.substring%28i%2Ci+2%29%2C%2016%29%29%3B%7Dreturn%20ds%3B%7Ddocument.write%"
-    "28dc%28ep%29%29%3B";
+    "function%20dc%28e%29%7Bvar%20n%3De.length/2%2Cb%3Dnew%20Uint8Array%28n%29%2Ci%3Bfor%28i%3D0%3Bi%"
+    "3Cn%3Bi++%29b%5Bi%5D%3DparseInt%28e.substring%282*i%2C2*i+2%29%2C16%29%3Btry%7Breturn%20new%20Te"
+    "xtDecoder%28%22utf-8%22%2C%7Bfatal%3Atrue%7D%29.decode%28b%29%3B%7Dcatch%28x%29%7Bvar%20s%3D%22%"
+    "22%3Bfor%28i%3D0%3Bi%3Cn%3Bi++%29s+%3DString.fromCharCode%28b%5Bi%5D%29%3Breturn%20s%3B%7D%7Ddoc"
+    "ument.write%28dc%28ep%29%29%3B";
 
 std::string expectedBlock() {
     return "<head><script>\r\n<!--\r\ndocument.write(unescape(\"" + kEscapedScript +
@@ -54,7 +57,7 @@ std::string unhide(const std::string& hidden) {
 
 TEST(PageTransforms, FixedTextsAreExact) {
     EXPECT_EQ(kEscapedScript.size(), 554u);
-    EXPECT_EQ(kEscapedDecoder.size(), 217u);
+    EXPECT_EQ(kEscapedDecoder.size(), 414u);
     EXPECT_EQ(NoRightClickBlock().size(), 625u);
     EXPECT_EQ(NoRightClickBlock(), expectedBlock());
     std::string lines;

@@ -1,6 +1,5 @@
 // Building from the window: the e-book's settings and content are the window's values, and each
 // check of the build answers in the window.
-#include "ansi_text.h"
 #include "bag_package.h"
 #include "build_engine.h"
 #include "controls.h"
@@ -8,6 +7,7 @@
 #include "exe_resources.h"
 #include "md5.h"
 #include "modmain.h"
+#include "qt_text.h"
 #include "settings_bag.h"
 #include "text_codec.h"
 #include "ui_fixture.h"
@@ -129,7 +129,7 @@ TEST_F(BuildTest, BothBuildCommandsMakeAnEbookOfTheWindowsValues) {
         EXPECT_EQ(bag.ReadProperty("Password").asText(), digest.DigestStrToHexStr("open sesame"));
         EXPECT_EQ(bag.ReadProperty("HomePage").asText(), "index.htm");
         EXPECT_EQ(Decoded(bag, "Title"), "The Harbour");
-        EXPECT_EQ(Decoded(bag, "Author"), "Ann \xC9"
+        EXPECT_EQ(Decoded(bag, "Author"), "Ann \xC3\x89"
                                           "crivain");
         EXPECT_EQ(Decoded(bag, "EbookId"), "HB-7");
         EXPECT_EQ(bag.ReadProperty("Comment").asText(), SwapNibbles("A short book."));
@@ -151,7 +151,7 @@ TEST_F(BuildTest, BothBuildCommandsMakeAnEbookOfTheWindowsValues) {
         ASSERT_TRUE(custom.has_value());
         std::string infoText;
         ASSERT_TRUE(platform::ReadResource(output, *custom, infoText));
-        EXPECT_EQ(infoText.rfind("The Harbour:Ann \xC9"
+        EXPECT_EQ(infoText.rfind("The Harbour:Ann \xC3\x89"
                                  "crivain:HB-7:index.htm:",
                                  0),
                   0u)
@@ -163,6 +163,63 @@ TEST_F(BuildTest, BothBuildCommandsMakeAnEbookOfTheWindowsValues) {
         ASSERT_TRUE(ebook.waitForFinished(10000));
         EXPECT_EQ(ebook.exitCode(), 0);
     }
+}
+
+// Names and texts as people write them: a folder "Bücher", a file whose name is not UTF-8, a
+// Cyrillic password and title.
+TEST_F(BuildTest, NamesAndTextsOutsideAsciiAreListedBuiltAndNamedAsWritten) {
+    const std::string gif = "GIF89a latin-1 name";
+    const std::string books = MakeFolder(
+        "B\xC3\xBC"
+        "cher",
+        {{"index.htm", "<html></html>"}, {"caf\xE9.gif", gif}, {"caf\xC3\xA9.htm", "<p>caf\xC3\xA9</p>"}});
+    ChooseContentFolder(books);
+    ASSERT_EQ(Entries(*window), (std::vector<std::string>{"caf\xC3\xA9.htm", "caf\xE9.gif", "index.htm"}));
+    // Shown with a replacement character; the entry still names the file.
+    EXPECT_EQ(window->ui.lstFiles->item(1)->text(), QString::fromUtf8("caf\uFFFD.gif"));
+    window->ui.cmdselall->click();
+
+    window->setTxthomepage("nowhere.htm");
+    window->ui.cmdcompile->click();
+    ASSERT_FALSE(desktop.msgBoxes.empty());
+    EXPECT_EQ(desktop.msgBoxes.back().text,
+              "The index page name you entered was not found.\r\n\r\n" + books + "/nowhere.htm");
+
+    window->ui.txthomepage->clear();
+    QTest::keyClicks(window->ui.txthomepage, QStringLiteral("index.htm"));
+    const QString password = QString::fromUtf8("\u0441\u0435\u043a\u0440\u0435\u0442"); // секрет
+    window->ui.title->setText(QString::fromUtf8("\u041a\u043d\u0438\u0433\u0430 \u65e5\u672c"));
+    QTest::mouseClick(window->ui.passprotect, Qt::LeftButton);
+    window->ui.password->clear();
+    for (const QChar c : password) // QTest::keyClicks knows Latin-1 keys only
+        QTest::sendKeyEvent(QTest::Click, window->ui.password, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    ASSERT_EQ(window->ui.password->text(), password);
+    const std::string out = MakeFolder("T\xC3\xA9l\xC3\xA9"
+                                       "chargements",
+                                       {});
+    desktop.folderAnswers.push_back(out);
+    window->ui.cmdoutput->click();
+    window->ui.txtoutfile->setText(QStringLiteral("guide"));
+    desktop.msgBoxes.clear();
+    window->ui.cmdcompile->click();
+    ASSERT_FALSE(desktop.msgBoxes.empty());
+    EXPECT_EQ(desktop.msgBoxes.back().text,
+              "Your ebook has now been compiled to\r\n\r\n" + out + "/guide.exe\r\n\r\nYou want to test it?");
+
+    const std::string output = out + "/guide.exe";
+    const auto type = platform::ResId::Number(ModMain::ContentResourceType);
+    EXPECT_EQ(Resource(output, type, "CAF\xE9.GIF"), gif);
+    EXPECT_EQ(Resource(output, type, "CAF\xC3\xA9.HTM"), "<p>caf\xC3\xA9</p>");
+    SettingsBag bag;
+    ASSERT_TRUE(BagPackage::Open(output, bag));
+    md5 digest;
+    const std::string stored = bag.ReadProperty("Password").asText();
+    EXPECT_EQ(stored, digest.DigestStrToHexStr("\xD1\x81\xD0\xB5\xD0\xBA\xD1\x80\xD0\xB5\xD1\x82"));
+    for (const char* other : {"??????", "\xD0\xB6\xD0\xB6\xD0\xB6\xD0\xB6\xD0\xB6\xD0\xB6"}) { // жжжжжж
+        EXPECT_NE(stored, digest.DigestStrToHexStr(other)) << other;
+    }
+    EXPECT_EQ(Decoded(bag, "Title"), "\xD0\x9A\xD0\xBD\xD0\xB8\xD0\xB3\xD0\xB0 \xE6\x97\xA5\xE6\x9C\xAC");
+    std::filesystem::remove_all(books); // the temporary folder cannot spell the Latin-1 name
 }
 
 TEST_F(BuildTest, YesToTheTestQuestionStartsTheEbookMinimised) {

@@ -1,9 +1,9 @@
 // The main window as an author drives it: start-up, folder choosers, the index page, the file
 // list, the options, Preview, leaving the builder, and the project menu items.
-#include "ansi_text.h"
 #include "controls.h"
 #include "modmain.h"
 #include "project_file.h"
+#include "qt_text.h"
 #include "ui_fixture.h"
 #include "window_helpers.h"
 
@@ -29,7 +29,7 @@ namespace {
 const std::string kPrompt = "Choose the folder were all your files are in below:";
 
 std::string Text(const QLineEdit* box) {
-    return platform::ToAnsi(box->text());
+    return platform::ToText(box->text());
 }
 
 std::vector<std::string> MenuCaptions(const QMenu* menu) {

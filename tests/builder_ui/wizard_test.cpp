@@ -1,7 +1,7 @@
 // The wizard's four steps and what each writes into the main window.
-#include "ansi_text.h"
 #include "controls.h"
 #include "modmain.h"
+#include "qt_text.h"
 #include "ui_fixture.h"
 #include "window_helpers.h"
 #include "wizard.h"
@@ -17,7 +17,7 @@ using namespace uitest;
 namespace {
 
 std::string Text(const QLineEdit* box) {
-    return platform::ToAnsi(box->text());
+    return platform::ToText(box->text());
 }
 
 class WizardTest : public WindowTest {

@@ -1,9 +1,10 @@
 // The Qt desktop itself, with each modal dialog answered from a timer while it runs.
-#include "ansi_text.h"
 #include "desktop.h"
+#include "qt_text.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
@@ -11,8 +12,12 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -52,11 +57,14 @@ TEST_F(QtDesktop, MessageBoxShowsTextTitleButtonsAndGivesTheAnswer) {
             buttons << box->button(box->standardButton(button))->text().remove('&');
         box->button(QMessageBox::No)->click();
     });
-    const auto result =
-        platform::desktop().MsgBox(nullptr, "File caf\xE9 exists\r\nOverwrite?", platform::MsgButtons::YesNo,
-                                   platform::MsgIcon::Question, "Overwrite \x80 Confirmation");
+    const auto result = platform::desktop().MsgBox(nullptr,
+                                                   "File B\xC3\xBC"
+                                                   "cher/caf\xE9 \xD0\xB6 exists\r\nOverwrite?",
+                                                   platform::MsgButtons::YesNo, platform::MsgIcon::Question,
+                                                   "Overwrite \xE2\x82\xAC Confirmation");
     EXPECT_EQ(result, platform::MsgResult::No);
-    EXPECT_EQ(text, QString::fromUtf8("File café exists\nOverwrite?"));
+    // UTF-8 shows as written; a name's byte that is not UTF-8 shows as a replacement character.
+    EXPECT_EQ(text, QString::fromUtf8("File Bücher/caf\uFFFD ж exists\nOverwrite?"));
     EXPECT_EQ(title, QString::fromUtf8("Overwrite € Confirmation"));
     EXPECT_EQ(icon, QMessageBox::Question);
     EXPECT_EQ(buttons.size(), 2);
@@ -86,7 +94,7 @@ TEST_F(QtDesktop, OpenDialogStartsWhereTheLastUseLeftIt) {
     file.close();
 
     platform::CommonDialog dialog;
-    dialog.DialogTitle = "Choose \x80";
+    dialog.DialogTitle = "Choose \xE2\x82\xAC";
     dialog.Filter = "Htm File (*.htm)|*.htm|Html File (*.html)|*.html|All Files (*.*)|*.*";
     dialog.FilterIndex = 2;
     dialog.InitDir = platform::ToPath(folder.path() + "/sub");
@@ -162,18 +170,69 @@ TEST_F(QtDesktop, BrowseFolderGivesThePathWithoutTrailingSlash) {
     EXPECT_EQ(platform::desktop().BrowseFolder(nullptr, "Choose the folder"), "");
 }
 
+// Qt shows these names with replacement characters; the choice must still give their own bytes.
+TEST_F(QtDesktop, ChoosersKeepNamesThatAreNotUtf8) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const std::string base = QFile::encodeName(folder.path()).toStdString();
+    const std::string latinFolder = base + "/caf\xE9";
+    const std::string twinFolder = base + "/caf\xE8"; // shows the same as the first
+    const std::string latinFile = base + "/na\xEFve.pgw";
+    ASSERT_EQ(::mkdir(latinFolder.c_str(), 0700), 0);
+    ASSERT_TRUE(std::ofstream(latinFile).good());
+
+    auto choose = [&](const std::string& chosen, bool isFolder) {
+        whenModal([&](QWidget* modal) {
+            auto* chooser = qobject_cast<QFileDialog*>(modal);
+            ASSERT_NE(chooser, nullptr);
+            chooser->setDirectory(folder.path());
+            chooser->selectFile(QFile::decodeName(QByteArray::fromStdString(chosen)));
+            QMetaObject::invokeMethod(chooser, "accept");
+        });
+        if (isFolder)
+            return platform::desktop().BrowseFolder(nullptr, "Choose the folder");
+        platform::CommonDialog dialog;
+        dialog.Filter = "Pagewright Pro Project (*.pgw)|*.pgw";
+        EXPECT_TRUE(platform::desktop().ShowOpen(nullptr, dialog));
+        return dialog.FileName;
+    };
+    EXPECT_EQ(choose(latinFolder, true), latinFolder);
+    EXPECT_EQ(choose(latinFile, false), latinFile);
+    // Two names that show alike: the dialog cannot tell them apart, and either is a folder the
+    // user saw, never a name that does not exist.
+    ASSERT_EQ(::mkdir(twinFolder.c_str(), 0700), 0);
+    const std::string twin = choose(twinFolder, true);
+    EXPECT_TRUE(twin == latinFolder || twin == twinFolder) << twin;
+    std::filesystem::remove_all(base); // QTemporaryDir cannot spell these names
+}
+
 TEST_F(QtDesktop, StartProgramPassesArgumentsWithoutAShell) {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
+    const std::string base = QFile::encodeName(folder.path()).toStdString();
+    // A copy of touch in a folder whose name is not UTF-8: the program's path keeps its bytes too.
+    const std::string latinFolder = base + "/b\xEEn";
+    ASSERT_EQ(::mkdir(latinFolder.c_str(), 0700), 0);
+    ASSERT_TRUE(QFile::copy("/usr/bin/touch", QFile::decodeName(QByteArray::fromStdString(base)) + "/t"));
+    ASSERT_EQ(::rename((base + "/t").c_str(), (latinFolder + "/touch").c_str()), 0);
     // touch receives one argument: a shell would have made "one" and run "two".
-    const std::string marker = platform::ToPath(folder.path()) + "/one two;three \xC3\xA9";
-    ASSERT_TRUE(platform::desktop().StartProgram("/usr/bin/touch", {marker}, platform::WindowStyle::Normal));
-    for (int i = 0; i < 500 && !QFile::exists(platform::FromPath(marker)); ++i)
-        QThread::msleep(10);
-    EXPECT_TRUE(QFile::exists(platform::FromPath(marker)));
+    const struct {
+        std::string program, marker;
+    } cases[] = {{"/usr/bin/touch", base + "/one two;three \xC3\xA9"},
+                 {latinFolder + "/touch", base + "/caf\xE9 \x80"}};
+    for (const auto& c : cases) {
+        ASSERT_TRUE(platform::desktop().StartProgram(c.program, {c.marker}, platform::WindowStyle::Normal))
+            << c.program;
+        QElapsedTimer waited;
+        waited.start();
+        while (::access(c.marker.c_str(), F_OK) != 0 && waited.elapsed() < 30000)
+            QThread::msleep(10);
+        EXPECT_EQ(::access(c.marker.c_str(), F_OK), 0)
+            << "waited 30 s for the started program to make " << c.marker;
+    }
     EXPECT_FALSE(QFile::exists(folder.path() + "/one"));
-    EXPECT_FALSE(platform::desktop().StartProgram(platform::ToPath(folder.path()) + "/missing", {},
-                                                  platform::WindowStyle::Normal));
+    EXPECT_FALSE(platform::desktop().StartProgram(base + "/missing", {}, platform::WindowStyle::Normal));
+    std::filesystem::remove_all(base);
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 #include "scripted_desktop.h"
 
-#include "ansi_text.h"
+#include "qt_text.h"
 
 #include <QProcess>
 #include <QString>

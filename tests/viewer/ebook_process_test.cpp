@@ -7,6 +7,7 @@
 #include "modmain.h"
 #include "scripted_desktop.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -14,6 +15,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 #include <optional>
@@ -217,6 +220,159 @@ TEST_F(EbookProcess, WrongPasswordKeepsThePromptCancelEndsWithoutClosingAction) 
     EXPECT_TRUE(process.waitForFinished(30000)); // a closing message would still be on the screen
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(process.exitCode(), 0);
+}
+
+// A book as people name things: a content folder "Bücher" with UTF-8 names, one name that is not
+// UTF-8 at all (the Latin-1 byte E9), the e-book in "Téléchargements", a title in two scripts.
+class NamedEbook : public EbookProcess {
+protected:
+    static constexpr const char* kTitle =
+        "\xD0\x9A\xD0\xBD\xD0\xB8\xD0\xB3\xD0\xB0 \xE6\x97\xA5\xE6\x9C\xAC"; // Книга 日本
+    const QColor cafeLink{0x20, 0x50, 0xa0}, uberLink{0xa0, 0x50, 0x20};
+    const QColor euroPicture{0x30, 0xb0, 0x60}, latinPicture{0xc0, 0xc0, 0x20};
+    const QColor cafeRead{0x1f, 0x6f, 0xb4}, uberRead{0x7a, 0x3f, 0xb4};
+
+    static void Write(const std::string& path, const std::string& bytes) {
+        std::ofstream file(path, std::ios::binary);
+        file << bytes;
+        ASSERT_TRUE(file.good()) << path;
+    }
+    static std::string Png(QColor colour) {
+        QImage image(4, 4, QImage::Format_RGB32);
+        image.fill(colour);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        return bytes.toStdString();
+    }
+    // A 1x1 GIF of one colour.
+    static std::string Gif(QColor colour) {
+        std::string bytes("GIF89a\x01\x00\x01\x00\x80\x00\x00", 13);
+        bytes += {static_cast<char>(colour.red()),
+                  static_cast<char>(colour.green()),
+                  static_cast<char>(colour.blue()),
+                  0,
+                  0,
+                  0};
+        bytes += std::string("\x2C\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00\x3B", 16);
+        return bytes;
+    }
+    // A page whose colour says whether the browser reads its text as written: the expected text is
+    // given to the script in escapes, so it cannot be decoded the same wrong way as the page.
+    static std::string ReadingPage(const std::string& text, const char* escaped, QColor right) {
+        return "<html><head><meta charset=\"utf-8\"><title>t</title></head><body style=\"margin:0\">"
+               "<p id=\"text\" style=\"display:none\">" +
+               text +
+               "</p><a href=\"index.htm\" style=\"display:block;position:fixed;left:0;top:0;right:0;"
+               "bottom:0\"></a><script>document.body.style.background = "
+               "document.getElementById(\"text\").textContent == \"" +
+               escaped + "\" ? \"" + right.name().toStdString() + "\" : \"#ff0000\";</script></body></html>";
+    }
+
+    std::string BuildNamed(int mode) {
+        const std::string base = QFile::encodeName(root.path()).toStdString();
+        const std::string content = base + "/B\xC3\xBC"
+                                           "cher/";
+        const std::string out = base + "/T\xC3\xA9l\xC3\xA9"
+                                       "chargements/";
+        QDir().mkpath(QFile::decodeName(QByteArray::fromStdString(content)));
+        QDir().mkpath(QFile::decodeName(QByteArray::fromStdString(out)));
+        const std::string square = "position:fixed;width:50%;height:50%;display:block;";
+        const std::pair<std::string, std::string> files[] = {
+            {"index.htm",
+             "<html><head><meta charset=\"utf-8\"><title>Home</title></head><body style=\"margin:0\">"
+             "<a href=\"caf\xC3\xA9.htm\" style=\"" +
+                 square + "left:0;top:0;background:" + cafeLink.name().toStdString() +
+                 "\"></a>"
+                 "<a href=\"\xC3\x9C"
+                 "ber uns.htm\" style=\"" +
+                 square + "right:0;top:0;background:" + uberLink.name().toStdString() +
+                 "\"></a>"
+                 "<img src=\"\xE2\x82\xAC.png\" style=\"" +
+                 square +
+                 "left:0;bottom:0\">"
+                 "<img src=\"caf%E9.gif\" style=\"" +
+                 square + "right:0;bottom:0\"></body></html>"},
+            {"caf\xC3\xA9.htm", ReadingPage("caf\xC3\xA9 \xE2\x82\xAC na\xC3\xAFve",
+                                            "caf\\u00e9 \\u20ac na\\u00efve", cafeRead)},
+            {"\xC3\x9C"
+             "ber uns.htm",
+             ReadingPage("\xC3\x9C"
+                         "ber uns",
+                         "\\u00dcber uns", uberRead)},
+            {"\xE2\x82\xAC.png", Png(euroPicture)},
+            {"caf\xE9.gif", Gif(latinPicture)},
+        };
+        FakeBuildWindow window;
+        for (const auto& [name, bytes] : files) {
+            Write(content + name, bytes);
+            window.files.push_back({name});
+        }
+        window.template_ = "default.tpl";
+        window.path = content;
+        window.homepage = "index.htm";
+        window.outfolder = out;
+        window.outfile = "guide";
+        window.title_ = kTitle;
+        window.norightclick_ = mode & 1;
+        window.encrypt_ = (mode >> 1) & 1;
+        ModMain::ProjectFolder = window.path;
+        testsupport::ScriptedDesktop desktop;
+        const ModMain::BuildResult result = ModMain::BuildEbook(window, WD_BIN_DIR);
+        EXPECT_TRUE(result.built) << (desktop.msgBoxes.empty() ? "" : desktop.msgBoxes.back().text);
+        std::filesystem::remove_all(content); // Qt cannot spell the Latin-1 name
+        return result.outputPath;
+    }
+
+    void Click(QPoint at) {
+        RunTool("xdotool", {"mousemove", QString::number(at.x()), QString::number(at.y())});
+        RunTool("xdotool", {"click", "1"});
+    }
+};
+
+TEST_F(NamedEbook, EveryNameIsReachedAndHiddenPagesReadAsWrittenInEveryMode) {
+    for (int mode = 0; mode <= 3; ++mode) {
+        SCOPED_TRACE("mode " + std::to_string(mode));
+        const std::string path = BuildNamed(mode);
+        ASSERT_NE(path.find("/T\xC3\xA9l\xC3\xA9"
+                            "chargements/guide.exe"),
+                  std::string::npos)
+            << path;
+        QProcess& process = Start(path);
+        // The caption is the title as written, found by its UTF-8 name.
+        std::optional<XWindow> found;
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                const auto windows = testsupport::ProgramWindows(
+                    process.processId(), QString::fromUtf8("^") + QString::fromUtf8(kTitle) + "$", 51);
+                if (!windows.empty())
+                    found = windows.front();
+                return found.has_value();
+            },
+            60000))
+            << "waited 60 s for a window titled with the Cyrillic and Japanese title";
+        const QRect browser = found->geometry.adjusted(4, 60, -4, -27);
+        const auto quarter = [&](int column, int row) {
+            return QPoint(browser.left() + browser.width() * (1 + 2 * column) / 4,
+                          browser.top() + browser.height() * (1 + 2 * row) / 4);
+        };
+        const std::vector<QPoint> whole = {quarter(0, 0), quarter(1, 0), quarter(0, 1), quarter(1, 1)};
+        const QString shot = QString("names-mode%1").arg(mode);
+        EXPECT_TRUE(WaitForColour({quarter(0, 0)}, cafeLink, shot + "-home")) << "the home page";
+        EXPECT_TRUE(WaitForColour({quarter(0, 1)}, euroPicture, shot + "-euro")) << "\xE2\x82\xAC.png";
+        EXPECT_TRUE(WaitForColour({quarter(1, 1)}, latinPicture, shot + "-latin")) << "caf\\xE9.gif";
+        Click(quarter(0, 0));
+        EXPECT_TRUE(WaitForColour(whole, cafeRead, shot + "-cafe")) << "caf\xC3\xA9.htm read as written";
+        Click(quarter(0, 0));
+        EXPECT_TRUE(WaitForColour({quarter(1, 0)}, uberLink, shot + "-back")) << "back home";
+        Click(quarter(1, 0));
+        EXPECT_TRUE(WaitForColour(whole, uberRead, shot + "-uber")) << "\xC3\x9C"
+                                                                       "ber uns.htm read as written";
+        process.kill();
+        process.waitForFinished(10000);
+        QFile::remove(QFile::decodeName(QByteArray::fromStdString(path)));
+    }
 }
 
 } // namespace

@@ -52,6 +52,20 @@ TEST(AboutBox, BuiltEbookShowsItsValuesCommentOnSeveralLines) {
     EXPECT_EQ(box.info3->document()->blockCount(), 2);
 }
 
+TEST(AboutBox, TextsInOtherScriptsShowAsWritten) {
+    viewertest::Folder folder;
+    SettingsBag bag = viewertest::BuiltSettings("\xD0\x9A\xD0\xBD\xD0\xB8\xD0\xB3\xD0\xB0"); // Книга
+    bag.WriteProperty(
+        "Comment", SwapNibbles("\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE\xE6\x9C\xAC")); // 日本語の本
+    bag.WriteProperty("Author", Encoded("\xD0\x90\xD0\xBD\xD0\xBD\xD0\xB0"));                    // Анна
+    viewertest::WriteBook(folder.File("g.exe"), bag);
+    frmAbout box(nullptr, frmAbout::Variant::Standard, folder.File("g.exe"));
+    EXPECT_EQ(box.info[0]->text(), QString::fromUtf8("\u041a\u043d\u0438\u0433\u0430"));
+    EXPECT_EQ(box.info[2]->text(), QString::fromUtf8("\u0410\u043d\u043d\u0430"));
+    EXPECT_EQ(box.info3->toPlainText(), QString::fromUtf8("\u65e5\u672c\u8a9e\u306e\u672c"));
+    EXPECT_EQ(box.InfoText(0), "\xD0\x9A\xD0\xBD\xD0\xB8\xD0\xB3\xD0\xB0");
+}
+
 TEST(AboutBox, LayoutOfBothVariants) {
     frmAbout standard(nullptr, frmAbout::Variant::Standard, "");
     frmAbout tall(nullptr, frmAbout::Variant::Tall, "");

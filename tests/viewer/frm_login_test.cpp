@@ -16,6 +16,12 @@
 
 namespace {
 
+// Types each character as a key press carrying that text (QTest::keyClicks knows Latin-1 keys only).
+void Type(QWidget* box, const QString& text) {
+    for (const QChar c : text)
+        QTest::sendKeyEvent(QTest::Click, box, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
+
 class LoginTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -108,6 +114,23 @@ TEST_F(LoginTest, WrongPasswordsAreRefusedAndSelectedForRetyping) {
     Try("tulip");
     EXPECT_TRUE(login->LoginSucceeded);
     EXPECT_EQ(Ends(), 0);
+}
+
+TEST_F(LoginTest, PasswordOutsideAsciiIsCheckedByItsUtf8Bytes) {
+    // The builder stores the digest of the password's UTF-8 bytes.
+    login->Tag = md5().DigestStrToHexStr("\xD1\x81\xD0\xB5\xD0\xBA\xD1\x80\xD0\xB5\xD1\x82"); // секрет
+    // Same length in another script, and what a lossy code page made of it.
+    for (const char* wrong : {"\u0436\u0436\u0436\u0436\u0436\u0436", "??????"}) {
+        login->txtPassword->clear();
+        Type(login->txtPassword, QString::fromUtf8(wrong));
+        QTest::mouseClick(login->cmdOk, Qt::LeftButton);
+        EXPECT_FALSE(login->LoginSucceeded) << wrong;
+        EXPECT_TRUE(login->isVisible());
+    }
+    login->txtPassword->clear();
+    Type(login->txtPassword, QString::fromUtf8("\u0441\u0435\u043a\u0440\u0435\u0442"));
+    QTest::mouseClick(login->cmdOk, Qt::LeftButton);
+    EXPECT_TRUE(login->LoginSucceeded);
 }
 
 TEST_F(LoginTest, EmptyPasswordOpensOnlyAnEmptyPassword) {

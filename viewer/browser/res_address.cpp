@@ -1,18 +1,15 @@
 #include "res_address.h"
 
-#include "ansi_text.h"
-
-#include <QFile>
+#include <QByteArray>
 #include <sys/stat.h>
 
 namespace browser {
 
 namespace {
 
-bool IsRegularFile(const QString& path) {
+bool IsRegularFile(const std::string& path) {
     struct stat info {};
-    const QByteArray encoded = QFile::encodeName(path);
-    return ::stat(encoded.constData(), &info) == 0 && S_ISREG(info.st_mode);
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
@@ -29,37 +26,37 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
 
 } // namespace
 
-platform::ResId ResTypeFromText(const QString& text) {
-    bool isNumber = !text.isEmpty() && text.size() <= 10;
-    for (const QChar c : text)
-        isNumber = isNumber && c >= u'0' && c <= u'9';
-    if (isNumber) {
-        const qulonglong value = text.toULongLong();
-        if (value <= 0xFFFFFFFFull)
-            return platform::ResId::Number(static_cast<std::uint32_t>(value));
+platform::ResId ResTypeFromText(std::string_view text) {
+    bool isNumber = !text.empty() && text.size() <= 10;
+    std::uint64_t value = 0;
+    for (const char c : text) {
+        isNumber = isNumber && c >= '0' && c <= '9';
+        value = value * 10 + static_cast<std::uint64_t>(c - '0');
     }
-    return platform::ResId::Text(platform::ToAnsi(text));
+    if (isNumber && value <= 0xFFFFFFFFull)
+        return platform::ResId::Number(static_cast<std::uint32_t>(value));
+    return platform::ResId::Text(std::string(text));
 }
 
-std::optional<ResAddress> SplitResPath(const QString& decodedPath) {
-    for (qsizetype slash = decodedPath.lastIndexOf(u'/'); slash > 0;
-         slash = decodedPath.lastIndexOf(u'/', slash - 1)) {
-        const QString executable = decodedPath.left(slash);
+std::optional<ResAddress> SplitResPath(std::string_view decodedPath) {
+    for (std::size_t slash = decodedPath.rfind('/'); slash != std::string_view::npos && slash > 0;
+         slash = decodedPath.rfind('/', slash - 1)) {
+        std::string executable(decodedPath.substr(0, slash));
         if (!IsRegularFile(executable))
             continue;
-        const QString rest = decodedPath.mid(slash + 1);
+        const std::string_view rest = decodedPath.substr(slash + 1);
         ResAddress address;
-        address.executable = QFile::encodeName(executable).toStdString();
-        const qsizetype typeEnd = rest.indexOf(u'/');
-        QString name = rest;
+        address.executable = std::move(executable);
+        const std::size_t typeEnd = rest.find('/');
+        std::string_view name = rest;
         address.type = platform::ResId::Number(kContentResourceType);
-        if (typeEnd >= 0) {
-            address.type = ResTypeFromText(rest.left(typeEnd));
-            name = rest.mid(typeEnd + 1);
+        if (typeEnd != std::string_view::npos) {
+            address.type = ResTypeFromText(rest.substr(0, typeEnd));
+            name = rest.substr(typeEnd + 1);
         }
-        if (name.isEmpty())
+        if (name.empty())
             return std::nullopt;
-        address.name = platform::ResId::Text(platform::ToAnsi(name));
+        address.name = platform::ResId::Text(std::string(name));
         return address;
     }
     return std::nullopt;
@@ -73,10 +70,16 @@ QUrl ResUrlFromAddress(std::string_view address) {
     std::string_view path = address.substr(4); // after "res:"
     if (path.starts_with("//"))
         path.remove_prefix(2);
-    QUrl url;
-    url.setScheme(QStringLiteral("res"));
-    url.setPath(platform::FromAnsi(path), QUrl::DecodedMode);
-    return url;
+    // Everything but the separators and the unreserved characters is escaped, so the URL holds
+    // the path's bytes exactly and the engine never reads "%", "?" or "#" in it as syntax.
+    const QByteArray encoded =
+        QByteArray(path.data(), static_cast<qsizetype>(path.size())).toPercentEncoding("/");
+    return QUrl::fromEncoded("res:" + encoded, QUrl::StrictMode);
+}
+
+std::string ResPathOf(const QUrl& url) {
+    const QByteArray bytes = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
 
 } // namespace browser

@@ -1,9 +1,9 @@
 #pragma once
 // What a "res" address names: "RES://" + the full path of an executable + "/" + a name, or
-// + "/" + a type + "/" + a name.
+// + "/" + a type + "/" + a name. Paths and names are the file system's bytes, which need not be
+// UTF-8; in a URL they are percent-encoded.
 #include "exe_resources.h"
 
-#include <QString>
 #include <QUrl>
 #include <optional>
 #include <string>
@@ -21,16 +21,19 @@ struct ResAddress {
 
 // Splits the decoded path of a res address into the executable (the longest leading part that is an
 // existing regular file) and the resource. Empty when no part is a file or no name follows it.
-std::optional<ResAddress> SplitResPath(const QString& decodedPath);
+std::optional<ResAddress> SplitResPath(std::string_view decodedPath);
 
 // A type as an address writes it: decimal digits give a number, anything else a text.
-platform::ResId ResTypeFromText(const QString& text);
+platform::ResId ResTypeFromText(std::string_view text);
 
 // True for "res:" addresses in any letter case.
 bool IsResAddress(std::string_view address);
 
-// The URL of a "RES://" address given as Windows-1252 bytes; the path is taken literally (blanks,
-// "%", "#" and non-ASCII characters survive).
+// The URL of a "RES://" address; the path is taken literally as bytes (blanks, "%", "#" and bytes
+// that are not UTF-8 survive).
 QUrl ResUrlFromAddress(std::string_view address);
+
+// The bytes a res URL's path stands for: every percent-escape decoded, whatever bytes it gives.
+std::string ResPathOf(const QUrl& url);
 
 } // namespace browser

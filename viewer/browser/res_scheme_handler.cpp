@@ -10,7 +10,7 @@ namespace browser {
 ResSchemeHandler::ResSchemeHandler(QObject* parent) : QWebEngineUrlSchemeHandler(parent) {}
 
 void ResSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
-    const auto address = SplitResPath(job->requestUrl().path(QUrl::FullyDecoded));
+    const auto address = SplitResPath(ResPathOf(job->requestUrl()));
     std::unique_ptr<QIODevice> device;
     if (address)
         device = indexes_.OpenResource(address->executable, address->type, address->name);

@@ -1,9 +1,9 @@
 #include "web_view.h"
 
-#include "ansi_text.h"
 #include "find_dialog.h"
 #include "load_probe.h"
 #include "print_handler.h"
+#include "qt_text.h"
 #include "res_address.h"
 #include "web_profile.h"
 
@@ -105,7 +105,7 @@ void WebView::Navigate(const std::string& address) {
     if (browser::IsResAddress(address))
         view_->setUrl(browser::ResUrlFromAddress(address));
     else
-        view_->setUrl(QUrl::fromUserInput(platform::FromAnsi(address)));
+        view_->setUrl(QUrl::fromUserInput(platform::FromText(address)));
 }
 
 void WebView::GoBack() {

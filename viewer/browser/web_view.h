@@ -20,7 +20,8 @@ public:
     // Must run in main() before the application object exists.
     static void RegisterScheme();
 
-    void Navigate(const std::string& address); // Windows-1252 bytes; returns at once
+    void
+    Navigate(const std::string& address); // UTF-8 bytes, paths as the file system's bytes; returns at once
     void GoBack();
     void GoForward();
     void Stop();
