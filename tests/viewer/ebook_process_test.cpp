@@ -223,7 +223,8 @@ TEST_F(EbookProcess, WrongPasswordKeepsThePromptCancelEndsWithoutClosingAction) 
 }
 
 // A book as people name things: a content folder "Bücher" with UTF-8 names, one name that is not
-// UTF-8 at all (the Latin-1 byte E9), the e-book in "Téléchargements", a title in two scripts.
+// UTF-8 at all (the Latin-1 byte E9), the e-book in "Téléchargements", a title in two scripts, a
+// UTF-8 page and a Latin-1 page.
 class NamedEbook : public EbookProcess {
 protected:
     static constexpr const char* kTitle =
@@ -260,8 +261,10 @@ protected:
     }
     // A page whose colour says whether the browser reads its text as written: the expected text is
     // given to the script in escapes, so it cannot be decoded the same wrong way as the page.
-    static std::string ReadingPage(const std::string& text, const char* escaped, QColor right) {
-        return "<html><head><meta charset=\"utf-8\"><title>t</title></head><body style=\"margin:0\">"
+    static std::string ReadingPage(const std::string& charset, const std::string& text, const char* escaped,
+                                   QColor right) {
+        return "<html><head><meta charset=\"" + charset +
+               "\"><title>t</title></head><body style=\"margin:0\">"
                "<p id=\"text\" style=\"display:none\">" +
                text +
                "</p><a href=\"index.htm\" style=\"display:block;position:fixed;left:0;top:0;right:0;"
@@ -294,11 +297,13 @@ protected:
                  "left:0;bottom:0\">"
                  "<img src=\"caf%E9.gif\" style=\"" +
                  square + "right:0;bottom:0\"></body></html>"},
-            {"caf\xC3\xA9.htm", ReadingPage("caf\xC3\xA9 \xE2\x82\xAC na\xC3\xAFve",
+            {"caf\xC3\xA9.htm", ReadingPage("utf-8", "caf\xC3\xA9 \xE2\x82\xAC na\xC3\xAFve",
                                             "caf\\u00e9 \\u20ac na\\u00efve", cafeRead)},
             {"\xC3\x9C"
              "ber uns.htm",
-             ReadingPage("\xC3\x9C"
+             // An older single-byte page: hidden, it is read one character per byte.
+             ReadingPage("windows-1252",
+                         "\xDC"
                          "ber uns",
                          "\\u00dcber uns", uberRead)},
             {"\xE2\x82\xAC.png", Png(euroPicture)},
