@@ -4,6 +4,7 @@
 #include "bag_package.h"
 #include "blowfish.h"
 #include "desktop.h"
+#include "dir_listing.h"
 #include "exe_resources.h"
 #include "file_bytes.h"
 #include "md5.h"
@@ -14,7 +15,9 @@
 #include "text_codec.h"
 
 #include <exception>
+#include <filesystem>
 #include <map>
+#include <vector>
 
 namespace ModMain {
 
@@ -61,13 +64,18 @@ private:
         window_.setLabel18(label);
     }
     bool checksPass();
+    bool IndexPageChecked() const;
     bool namesAreDistinct();
-    bool storeContent(OutputFile& output);
+    // The file being written, and every e-book, never go into an e-book: a content folder that is
+    // also the output folder holds the earlier builds.
+    static bool LeftOut(const std::string& path, const std::string& outputPath);
+    bool storeContent(OutputFile& output, const std::string& outputPath);
     void offerToStart(const std::string& outputPath);
 
     BuildWindow& window_;
     std::string builderFolder_;
     QDate today_;
+    std::vector<std::string> leftOut_;
 };
 
 bool Build::checksPass() {
@@ -93,6 +101,14 @@ bool Build::checksPass() {
                 platform::MsgIcon::Critical);
         return false;
     }
+    if (!IndexPageChecked()) {
+        message("The index page " + window_.txthomepage() + " is not among the files checked to include, so " +
+                    "the ebook would have no home page." + kCrLf + kCrLf +
+                    "Check it in the file list (Select All checks every file), then build again.",
+                platform::MsgIcon::Information);
+        window_.SSTab1Select(1);
+        return false;
+    }
     return true;
 }
 
@@ -116,7 +132,20 @@ bool Build::namesAreDistinct() {
     return true;
 }
 
-bool Build::storeContent(OutputFile& output) {
+bool Build::IndexPageChecked() const {
+    const int count = window_.lstFilesCount();
+    for (int i = 0; i < count; ++i)
+        if (window_.lstFilesChecked(i) && platform::WildcardMatch(window_.txthomepage(), window_.lstFilesItem(i)))
+            return true;
+    return false;
+}
+
+bool Build::LeftOut(const std::string& path, const std::string& outputPath) {
+    std::error_code ignored;
+    return std::filesystem::equivalent(path, outputPath, ignored) || platform::HasResourceSection(path);
+}
+
+bool Build::storeContent(OutputFile& output, const std::string& outputPath) {
     const std::int16_t mode = ProtectionMode(window_.norightclick(), window_.EncryptContent());
     // One update cycle for the whole list: the data goes into the file as each entry is added, and a
     // cycle per file would cost as much again in opening and committing as the small files themselves.
@@ -136,6 +165,10 @@ bool Build::storeContent(OutputFile& output) {
             continue;
         const std::string entry = window_.lstFilesItem(i);
         const std::string path = ProjectFolder + entry;
+        if (LeftOut(path, outputPath)) {
+            leftOut_.push_back(entry);
+            continue;
+        }
         // A pointer into a text or a file's bytes is never null, so an empty file is stored as an
         // empty resource.
         const auto store = [&](const char* data, std::size_t size) {
@@ -167,8 +200,18 @@ bool Build::storeContent(OutputFile& output) {
 }
 
 void Build::offerToStart(const std::string& outputPath) {
-    const std::string text = std::string("Your ebook has now been compiled to") + kCrLf + kCrLf + outputPath +
-                             kCrLf + kCrLf + "You want to test it?";
+    std::string text = std::string("Your ebook has now been compiled to") + kCrLf + kCrLf + outputPath + kCrLf +
+                       kCrLf;
+    if (!leftOut_.empty()) {
+        text += std::string("Left out, as they are ebooks themselves:") + kCrLf;
+        constexpr std::size_t Shown = 10;
+        for (std::size_t i = 0; i < leftOut_.size() && i < Shown; ++i)
+            text += leftOut_[i] + kCrLf;
+        if (leftOut_.size() > Shown)
+            text += "and " + std::to_string(leftOut_.size() - Shown) + " more" + kCrLf;
+        text += kCrLf;
+    }
+    text += "You want to test it?";
     if (platform::desktop().MsgBox(window_.DialogOwner(), text, platform::MsgButtons::YesNo,
                                    platform::MsgIcon::None, "Compile Finished.") != platform::MsgResult::Yes)
         return;
@@ -225,7 +268,7 @@ BuildResult Build::run() {
     progress(3, "Build Progress 35%");
     window_.Redraw();
 
-    if (!storeContent(output))
+    if (!storeContent(output, outputPath))
         return {};
     progress(2, "Build Progress 50%");
     window_.Redraw();

@@ -77,6 +77,7 @@ frmmain::frmmain(QWidget* parent) : QMainWindow(parent) {
     InitPictures();
     buildLayout();
     connectHandlers();
+    WindowHelpers::UseTextBoxKeys(this);
 }
 
 frmmain::~frmmain() = default;
@@ -110,8 +111,8 @@ void frmmain::connectHandlers() {
     connect(ui.mnSave, &QAction::triggered, this, [this] { ProjectFile::SaveProject(*this); });
     connect(ui.mnBuild, &QAction::triggered, this, [this] { cmdcompile_Click(); });
     connect(ui.mnExit, &QAction::triggered, this, [this] {
-        // After a Yes and the save the builder stays open.
-        if (ProjectFile::SaveQuestion(*this))
+        // After a Yes the builder stays open, saved or not.
+        if (ProjectFile::SaveQuestion(*this) == ProjectFile::SaveAnswer::EndAtOnce)
             EndAtOnce();
     });
     connect(ui.mnHelpContent, &QAction::triggered, this, [this] { HelpMenus::mnHelpContent_Click(this); });
@@ -214,12 +215,19 @@ void frmmain::mnWizard_Click() {
 }
 
 void frmmain::closeEvent(QCloseEvent* event) {
-    if (ProjectFile::SaveQuestion(*this)) {
+    switch (ProjectFile::SaveQuestion(*this)) {
+    case ProjectFile::SaveAnswer::EndAtOnce:
         EndAtOnce();
         event->ignore();
         return;
+    case ProjectFile::SaveAnswer::Saved:
+        event->accept();
+        return;
+    case ProjectFile::SaveAnswer::NotSaved:
+        // A cancelled or failed save: the project is still only in the window, so it stays open.
+        event->ignore();
+        return;
     }
-    event->accept();
 }
 
 // Field access.

@@ -18,6 +18,7 @@ namespace {
 
 constexpr const char* kCrLf = "\r\n";
 constexpr const char* kFilter = "Pagewright Pro Project (*.pgw)|*.pgw";
+constexpr const char* kExtension = ".pgw";
 // Our own key for the sealed password, so it is never mistaken for a clear PASSWORD of older files.
 constexpr const char* kSealedPasswordKey = "PASSWORDSEALED";
 constexpr const char* kMissingPassword = "Type In Your Password";
@@ -25,6 +26,19 @@ constexpr const char* kMissingPassword = "Type In Your Password";
 void Message(ProjectWindow& window, const std::string& text, platform::MsgIcon icon,
              const std::string& title) {
     platform::desktop().MsgBox(window.DialogOwner(), text, platform::MsgButtons::Ok, icon, title);
+}
+
+// A file name ending in the project extension, in any letter case.
+bool IsProjectName(const std::string& path) {
+    const std::size_t size = std::char_traits<char>::length(kExtension);
+    if (path.size() <= size || path[path.size() - size - 1] == '/')
+        return false;
+    for (std::size_t i = 0; i < size; ++i) {
+        const char c = path[path.size() - size + i];
+        if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != kExtension[i])
+            return false;
+    }
+    return true;
 }
 
 bool WriteAll(int fd, const std::string& bytes) {
@@ -156,38 +170,50 @@ WriteResult Write(const ProjectWindow& window, const std::string& path, const pl
     return passwordSealed ? WriteResult::Saved : WriteResult::SavedWithoutPassword;
 }
 
-void SaveProject(ProjectWindow& window, const platform::Version& version) {
+bool SaveProject(ProjectWindow& window, const platform::Version& version) {
     platform::CommonDialog& dialog = window.CommonDialog1();
     dialog.DialogTitle = "Save your project to:";
     dialog.Filter = kFilter;
+    // The dialog is shared with the index-page chooser: never offer one of the author's pages as
+    // the name to save over; start in its folder instead.
+    if (!IsProjectName(dialog.FileName)) {
+        if (const auto slash = dialog.FileName.rfind('/'); slash != std::string::npos)
+            dialog.InitDir = slash == 0 ? "/" : dialog.FileName.substr(0, slash);
+        dialog.FileName.clear();
+    }
     if (!platform::desktop().ShowSave(window.DialogOwner(), dialog))
-        return;
-    const std::string name = dialog.FileName;
+        return false;
+    std::string name = dialog.FileName;
     if (name.empty())
-        return;
+        return false;
+    // A name typed without an extension gets the dialog's one, so that Open finds the project again.
+    if (const auto slash = name.rfind('/'); name.find('.', slash == std::string::npos ? 0 : slash + 1) ==
+                                            std::string::npos)
+        name += kExtension;
+    dialog.FileName = name;
     if (ModMain::FileHasData(name) &&
         platform::desktop().MsgBox(window.DialogOwner(),
                                    "File " + name + " already exist! do you want to overwrite ?",
-                                   platform::MsgButtons::YesNo, platform::MsgIcon::None,
+                                   platform::MsgButtons::YesNoDefaultNo, platform::MsgIcon::None,
                                    "Overwrite Confirmation") != platform::MsgResult::Yes)
-        return;
+        return false;
     switch (Write(window, name, version)) {
     case WriteResult::Saved:
         Message(window, "Project saved!", platform::MsgIcon::Information, "Saving Project");
-        break;
+        return true;
     case WriteResult::SavedWithoutPassword:
         Message(window,
                 "The password could not be protected on this computer, so the project was saved without it." +
                     std::string(kCrLf) + "Type the password again after opening the project.",
                 platform::MsgIcon::Exclamation, "Saving Project");
-        break;
+        return true;
     case WriteResult::Failed:
-        Message(window,
-                "The project could not be saved to " + name + "." + kCrLf +
-                    "Any file that was there before is unchanged.",
-                platform::MsgIcon::Critical, "Saving Project");
         break;
     }
+    Message(window,
+            "The project could not be saved to " + name + "." + kCrLf + "Any file that was there before is unchanged.",
+            platform::MsgIcon::Critical, "Saving Project");
+    return false;
 }
 
 void OpenProject(ProjectWindow& window, const platform::Version& version) {
@@ -279,13 +305,12 @@ void NewProject(ProjectWindow& window) {
         window.setOptionValue(option, false);
 }
 
-bool SaveQuestion(ProjectWindow& window, const platform::Version& version) {
+SaveAnswer SaveQuestion(ProjectWindow& window, const platform::Version& version) {
     if (platform::desktop().MsgBox(window.DialogOwner(), "You want to save your project ?",
                                    platform::MsgButtons::YesNo, platform::MsgIcon::None,
                                    "Save Project") != platform::MsgResult::Yes)
-        return true;
-    SaveProject(window, version);
-    return false;
+        return SaveAnswer::EndAtOnce;
+    return SaveProject(window, version) ? SaveAnswer::Saved : SaveAnswer::NotSaved;
 }
 
 } // namespace ProjectFile

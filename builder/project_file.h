@@ -23,8 +23,9 @@ enum class WriteResult { Saved, SavedWithoutPassword, Failed };
 // complete, so a failed write leaves whatever file was there untouched. No questions, no messages.
 WriteResult Write(const ProjectWindow& window, const std::string& path, const platform::Version& version);
 
-// Save Project (mnSave): dialog, overwrite question, write, confirmation.
-void SaveProject(ProjectWindow& window, const platform::Version& version = platform::ProgramVersion());
+// Save Project (mnSave): dialog, overwrite question, write, confirmation. True when the project
+// was written.
+bool SaveProject(ProjectWindow& window, const platform::Version& version = platform::ProgramVersion());
 // Open Project (mnOpen): dialog, then loadProject.
 void OpenProject(ProjectWindow& window, const platform::Version& version = platform::ProgramVersion());
 // Reads a project file into the window; asks before opening a project of another version.
@@ -32,8 +33,10 @@ void loadProject(ProjectWindow& window, const std::string& path,
                  const platform::Version& version = platform::ProgramVersion());
 // New Project (mnStandard): empties the project fields.
 void NewProject(ProjectWindow& window);
-// The save question of mnExit and of the window's unload. True when the program must end at once.
-bool SaveQuestion(ProjectWindow& window, const platform::Version& version = platform::ProgramVersion());
+// The save question of mnExit and of the window's unload: No ends the program at once; Yes saves,
+// and a cancelled or failed save keeps the builder open, so nothing is lost.
+enum class SaveAnswer { EndAtOnce, Saved, NotSaved };
+SaveAnswer SaveQuestion(ProjectWindow& window, const platform::Version& version = platform::ProgramVersion());
 
 } // namespace ProjectFile
 

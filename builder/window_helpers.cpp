@@ -3,7 +3,9 @@
 #include "desktop.h"
 #include "qt_text.h"
 
+#include <QEvent>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -13,6 +15,40 @@ namespace WindowHelpers {
 
 namespace {
 constexpr const char* FlatProperty = "wdFlatBorder";
+
+class TextBoxKeys final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* target, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const Qt::KeyboardModifiers modifiers = key->modifiers();
+        const bool altOnly = (modifiers & Qt::AltModifier) && !(modifiers & Qt::ControlModifier);
+        if (event->type() == QEvent::ShortcutOverride) {
+            // The box claims printable keys for itself; an Alt key goes to the access keys first.
+            if (!altOnly)
+                return false;
+            event->ignore();
+            return true;
+        }
+        // An access key that matched was taken as a shortcut before the box saw the key.
+        if (altOnly)
+            return !key->text().isEmpty() && key->text().front().isPrint();
+        if (auto* lines = qobject_cast<QPlainTextEdit*>(target)) {
+            if (key->key() == Qt::Key_Tab && modifiers == Qt::ControlModifier) {
+                if (!lines->isReadOnly())
+                    lines->insertPlainText(QStringLiteral("\t"));
+                return true;
+            }
+            return false;
+        }
+        return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+    }
+};
+
 // A masked box shows one "*" per character.
 constexpr const char* FlatLineEditSheet =
     "QLineEdit { border: 1px solid #8c8c8c; padding: 0px 1px; lineedit-password-character: 42; }";
@@ -83,6 +119,16 @@ void FlattenControls(QWidget* window) {
         const std::string type = TypeName(control);
         if (type == "ListBox" || type == "TextBox")
             SetFlatBorder(control, true);
+    }
+}
+
+void UseTextBoxKeys(QWidget* window) {
+    auto* keys = new TextBoxKeys(window);
+    for (QLineEdit* box : window->findChildren<QLineEdit*>())
+        box->installEventFilter(keys);
+    for (QPlainTextEdit* box : window->findChildren<QPlainTextEdit*>()) {
+        box->setTabChangesFocus(true);
+        box->installEventFilter(keys);
     }
 }
 

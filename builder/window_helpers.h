@@ -35,4 +35,9 @@ bool HasFlatBorder(const QWidget* control);
 // Every list box and text box of the window gets a flat border; other controls keep theirs.
 void FlattenControls(QWidget* window);
 
+// The window's text boxes take keys as the old text boxes did: Tab moves on from a multi-line box
+// (Ctrl+Tab puts a tab in it), an Alt key with no access key behind it types nothing, and Return
+// in a one-line box presses no button.
+void UseTextBoxKeys(QWidget* window);
+
 } // namespace WindowHelpers

@@ -10,7 +10,8 @@ class QWidget;
 namespace platform {
 
 enum class MsgIcon { None, Information, Critical, Exclamation, Question };
-enum class MsgButtons { Ok, YesNo, OkCancel, YesNoCancel };
+// YesNoDefaultNo: a question whose Yes destroys something, so that Enter alone never answers Yes.
+enum class MsgButtons { Ok, YesNo, OkCancel, YesNoCancel, YesNoDefaultNo };
 enum class MsgResult { Ok, Cancel, Yes, No };
 enum class WindowStyle { Normal, Minimised, Maximised };
 
@@ -26,6 +27,7 @@ struct CommonDialog {
 class Desktop {
 public:
     virtual ~Desktop() = default;
+    // A Yes/No question has no cancel: only Yes or No closes it (Escape and the close box do nothing).
     virtual MsgResult MsgBox(QWidget* owner, const std::string& text, MsgButtons buttons, MsgIcon icon,
                              const std::string& title) = 0;
     // The chosen folder without trailing "/" (the root keeps it), or "" on cancel.

@@ -384,6 +384,18 @@ bool IndexOf(const elf::ByteSource& source, std::string* error, std::vector<Reso
 
 } // namespace
 
+bool HasResourceSection(const std::string& path) {
+    std::uint64_t size = 0;
+    const int fd = OpenRegular(path, O_RDONLY, size);
+    if (fd < 0) {
+        return false;
+    }
+    std::string why;
+    const std::optional<elf::Image> image = elf::ReadImage(elf::FileSource(fd, size), why);
+    ::close(fd);
+    return image && image->resourceSection;
+}
+
 std::optional<ResourceIndex> ResourceIndex::Load(const std::string& path, std::string* error) {
     std::uint64_t size = 0;
     const int fd = OpenRegular(path, O_RDONLY, size);

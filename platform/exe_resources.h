@@ -62,6 +62,10 @@ private:
     std::uint64_t sectionSize_ = 0;
 };
 
+// True when the file is an ELF program whose section table names the resource section: an e-book,
+// also one whose resources are damaged. Reads the headers only.
+bool HasResourceSection(const std::string& path);
+
 // Reads one resource's bytes from the file (only those bytes). False on failure.
 bool ReadResource(const std::string& path, const ResourceEntry& entry, std::string& out);
 

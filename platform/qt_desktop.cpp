@@ -3,7 +3,10 @@
 #include "qt_text.h"
 
 #include <QDesktopServices>
+#include <QCloseEvent>
 #include <QFileDialog>
+#include <QGridLayout>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QUrl>
@@ -101,15 +104,59 @@ bool StartDetached(const std::string& path, const std::vector<std::string>& argu
     return got == 0;
 }
 
+// A message box that can insist on an answer, and that is at least as wide as its title bar needs.
+class MessageBox final : public QMessageBox {
+public:
+    MessageBox(Icon icon, const QString& title, const QString& text, QWidget* owner, bool answerRequired)
+        : QMessageBox(icon, title, text, NoButton, owner), answerRequired_(answerRequired) {
+        if (answerRequired_)
+            setWindowFlags((windowFlags() | Qt::CustomizeWindowHint | Qt::WindowTitleHint) &
+                           ~Qt::WindowCloseButtonHint);
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        if (answerRequired_ && event->matches(QKeySequence::Cancel)) {
+            event->accept();
+            return;
+        }
+        QMessageBox::keyPressEvent(event);
+    }
+    void closeEvent(QCloseEvent* event) override {
+        if (answerRequired_ && !clickedButton()) {
+            event->ignore();
+            return;
+        }
+        QMessageBox::closeEvent(event);
+    }
+    void showEvent(QShowEvent* event) override {
+        // The box sizes itself to its layout; the window manager's title bar, with its own font,
+        // icon and buttons, would cut a longer title short. A spacer row keeps the layout as wide.
+        if (auto* grid = qobject_cast<QGridLayout*>(layout()); grid && !titleRoom_) {
+            const QMargins margins = grid->contentsMargins();
+            titleRoom_ = new QSpacerItem(detail::TitleBarWidth(windowTitle(), font()) - margins.left() -
+                                             margins.right(),
+                                         0, QSizePolicy::Fixed, QSizePolicy::Minimum);
+            grid->addItem(titleRoom_, grid->rowCount(), 0, 1, grid->columnCount());
+        }
+        QMessageBox::showEvent(event);
+    }
+
+private:
+    bool answerRequired_;
+    QSpacerItem* titleRoom_ = nullptr; // owned by the layout
+};
+
 class QtDesktop final : public Desktop {
 public:
     MsgResult MsgBox(QWidget* owner, const std::string& text, MsgButtons buttons, MsgIcon icon,
                      const std::string& title) override {
-        QMessageBox box(QtIcon(icon), FromText(title), detail::ToDisplayLines(FromText(text)),
-                        QMessageBox::NoButton, owner);
+        const bool question = buttons == MsgButtons::YesNo || buttons == MsgButtons::YesNoDefaultNo;
+        MessageBox box(QtIcon(icon), FromText(title), detail::ToDisplayLines(FromText(text)), owner, question);
         box.setTextFormat(Qt::PlainText);
-        // The first button is the default, as in the old message boxes; Escape and the close
-        // button give Cancel where there is one, OK in a box with OK alone.
+        // The first button is the default, as in the old message boxes, unless the question asks
+        // for No; Escape and the close box give Cancel where there is one, OK in a box with OK
+        // alone, and nothing in a Yes/No question.
         switch (buttons) {
         case MsgButtons::Ok:
             box.setDefaultButton(box.addButton(QMessageBox::Ok));
@@ -122,6 +169,10 @@ public:
         case MsgButtons::YesNo:
             box.setDefaultButton(box.addButton(QMessageBox::Yes));
             box.addButton(QMessageBox::No);
+            break;
+        case MsgButtons::YesNoDefaultNo:
+            box.addButton(QMessageBox::Yes);
+            box.setDefaultButton(box.addButton(QMessageBox::No));
             break;
         case MsgButtons::YesNoCancel:
             box.setDefaultButton(box.addButton(QMessageBox::Yes));
@@ -142,10 +193,8 @@ public:
         default:
             break;
         }
-        // Closed without a button (only a Yes/No box can be): the safe answer.
-        return buttons == MsgButtons::Ok      ? MsgResult::Ok
-               : buttons == MsgButtons::YesNo ? MsgResult::No
-                                              : MsgResult::Cancel;
+        // Ended without a button (the program quitting under it): the safe answer.
+        return buttons == MsgButtons::Ok ? MsgResult::Ok : question ? MsgResult::No : MsgResult::Cancel;
     }
 
     std::string BrowseFolder(QWidget* owner, const std::string& prompt) override {

@@ -2,6 +2,8 @@
 
 #include "qt_text.h"
 
+#include <QFontMetrics>
+#include <algorithm>
 #include <dirent.h>
 #include <sys/stat.h>
 
@@ -85,6 +87,15 @@ QString TrimFolder(const QString& folder) {
     while (trimmed.size() > 1 && trimmed.endsWith(QLatin1Char('/')))
         trimmed.chop(1);
     return trimmed;
+}
+
+int TitleBarWidth(const QString& title, const QFont& font) {
+    QFont titleFont = font;
+    titleFont.setBold(true);
+    if (titleFont.pointSizeF() > 0)
+        titleFont.setPointSizeF(std::max(titleFont.pointSizeF(), 11.0));
+    constexpr int IconButtonsAndEdges = 160;
+    return QFontMetrics(titleFont).horizontalAdvance(title) + IconButtonsAndEdges;
 }
 
 StartingPlace StartingPlaceOf(const QString& fileName, const QString& initDir) {

@@ -1,5 +1,6 @@
 #pragma once
 // The pure parts of the Qt desktop: filter conversion, path trimming, starting places.
+#include <QFont>
 #include <QString>
 #include <QStringList>
 #include <string>
@@ -20,6 +21,9 @@ QString TrimFolder(const QString& folder);
 // with replacement characters, and that text names no file; each such part of the path is looked up
 // in its folder among the names that show the same, so the chosen folder or file is the one found.
 std::string ExactPath(const QString& chosen);
+// The width a window needs for its title bar to show `title` whole: the title in a bold font at
+// least as large as the usual title-bar fonts, and room for the window manager's icon and buttons.
+int TitleBarWidth(const QString& title, const QFont& font);
 
 struct StartingPlace {
     QString folder; // empty: the dialog's own default

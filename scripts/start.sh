@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the builder and the five templates, writes the ready sample project, and starts the builder
-# on it: press Build on the Build tab and the sample e-book lands in build/sample-books/.
+# on it: press Select All on the Content tab, then Build on the Build tab, and the sample e-book
+# lands in build/sample-books/.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 bash "$top/scripts/deps.sh"

@@ -359,6 +359,17 @@ TEST_F(BuildTest, FailedChecksStopBeforeAnythingIsWritten) {
          {},
          0,
          {}},
+        {"index page not checked",
+         [](BuildTest& t) {
+             for (auto& entry : t.window.files)
+                 entry.checked = entry.name != "index.htm";
+         },
+         "The index page index.htm is not among the files checked to include, so the ebook would have no "
+         "home page.\r\n\r\nCheck it in the file list (Select All checks every file), then build again.",
+         platform::MsgIcon::Information,
+         {1},
+         0,
+         {}},
         {"default template missing",
          [](BuildTest& t) { fs::remove(t.templates + "default.tpl"); },
          "There was an error finding the file:\r\n\r\nPlease check that all files are installed correctly.",
@@ -467,23 +478,65 @@ TEST_F(BuildTest, EmptyOutputFolderBuildsInTheCurrentFolderAndYesStartsIt) {
     EXPECT_EQ(desktop.msgBoxes[1].icon, platform::MsgIcon::Critical);
 }
 
-TEST_F(BuildTest, IndexPageIsCheckedAgainstTheFolderNotTheCheckMarks) {
-    window.homepage = "*.htm";
-    for (auto& entry : window.files)
-        entry.checked = entry.name != "index.htm";
-    ASSERT_TRUE(build().built);
-    Ebook book = readEbook(out + "book.exe");
-    EXPECT_EQ(book.content.count("INDEX.HTM"), 0u);
-    EXPECT_EQ(book.content.size(), window.files.size() - 1);
-    EXPECT_EQ(book.info.at(0), expectedInfo("The Title", "An Author"));
+TEST_F(BuildTest, IndexPageMustBeAmongTheCheckedFiles) {
+    const struct {
+        const char* homepage;
+        std::vector<std::string> unchecked; // every other entry is checked; "*" unchecks all
+        bool builds;
+    } cases[] = {
+        {"*.htm", {"index.htm"}, true}, // another page matches
+        {"INDEX.HTM", {}, true},        // letter case ignored, as the e-book's names are
+        {"index.htm", {"*"}, false},    // nothing checked: no longer a blank e-book
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.homepage);
+        SetUp();
+        desktop.msgBoxes.clear();
+        window.homepage = c.homepage;
+        for (auto& entry : window.files)
+            entry.checked = std::find_if(c.unchecked.begin(), c.unchecked.end(), [&](const std::string& u) {
+                                return u == "*" || u == entry.name;
+                            }) == c.unchecked.end();
+        EXPECT_EQ(build().built, c.builds);
+        ASSERT_FALSE(desktop.msgBoxes.empty());
+        if (c.builds) {
+            const Ebook book = readEbook(out + "book.exe");
+            EXPECT_EQ(book.content.count("INDEX.HTM"), c.unchecked.empty() ? 1u : 0u);
+            continue;
+        }
+        ASSERT_EQ(desktop.msgBoxes.size(), 1u);
+        EXPECT_EQ(desktop.msgBoxes[0].text,
+                  "The index page index.htm is not among the files checked to include, so the ebook would "
+                  "have no home page.\r\n\r\nCheck it in the file list (Select All checks every file), then "
+                  "build again.");
+        EXPECT_EQ(desktop.msgBoxes[0].title, window.caption);
+        EXPECT_EQ(window.tabsSelected, std::vector<int>{1});
+        EXPECT_TRUE(namesIn(out).empty());
+    }
+}
 
-    for (auto& entry : window.files)
-        entry.checked = false;
+TEST_F(BuildTest, EbooksInTheContentFolderAreLeftOutAndNamed) {
+    // The content folder is the output folder, as choosing a content folder makes it.
+    window.outfolder = content;
     ASSERT_TRUE(build().built);
-    book = readEbook(out + "book.exe");
-    EXPECT_TRUE(book.content.empty());
-    EXPECT_EQ(book.info.size(), 1u);
-    EXPECT_EQ(book.bag.size(), 10u);
+    const auto firstSize = fs::file_size(content + "book.exe");
+    fs::copy_file(content + "book.exe", content + "older.exe");
+    fs::copy_file(WD_TINY_PROGRAM, content + "tool.bin"); // a program, but no e-book
+    relist();
+    desktop.msgBoxes.clear();
+    ASSERT_TRUE(build().built);
+
+    const Ebook book = readEbook(content + "book.exe");
+    ASSERT_TRUE(book.valid);
+    EXPECT_EQ(book.content.count("BOOK.EXE"), 0u);
+    EXPECT_EQ(book.content.count("OLDER.EXE"), 0u);
+    EXPECT_EQ(book.content.at("TOOL.BIN"), readFile(WD_TINY_PROGRAM));
+    EXPECT_LT(fs::file_size(content + "book.exe"), firstSize + fs::file_size(WD_TINY_PROGRAM) + 4096);
+    ASSERT_EQ(desktop.msgBoxes.size(), 1u);
+    EXPECT_EQ(desktop.msgBoxes[0].text, "Your ebook has now been compiled to\r\n\r\n" + content +
+                                            "book.exe\r\n\r\nLeft out, as they are ebooks themselves:\r\n"
+                                            "book.exe\r\nolder.exe\r\n\r\nYou want to test it?");
+    EXPECT_EQ(desktop.msgBoxes[0].title, "Compile Finished.");
 }
 
 TEST_F(BuildTest, OddFileNamesAndEmptyFiles) {

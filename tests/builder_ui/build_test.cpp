@@ -266,6 +266,14 @@ TEST_F(BuildTest, EachCheckAnswersInTheWindow) {
              t.window->setTxthomepage("nowhere.htm");
          },
          "", MsgIcon::Critical, 4, nullptr},
+        {"index page not checked",
+         [](BuildTest& t) {
+             t.ChooseContentFolder(t.content);
+             t.window->setTxthomepage("index.htm");
+         },
+         "The index page index.htm is not among the files checked to include, so the ebook would have no "
+         "home page.\r\n\r\nCheck it in the file list (Select All checks every file), then build again.",
+         MsgIcon::Information, 1, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -289,6 +297,35 @@ TEST_F(BuildTest, EachCheckAnswersInTheWindow) {
         if (c.focus)
             EXPECT_EQ(window->focusWidget(), c.focus(*window));
         EXPECT_FALSE(window->ui.Bar2->isHidden());
+    }
+}
+
+TEST_F(BuildTest, RebuildingIntoTheContentFolderStoresNoEarlierEbook) {
+    // Choosing the content folder makes it the output folder too: the e-book lands among the pages.
+    ChooseContentFolder(content);
+    window->setTxthomepage("index.htm");
+    window->ui.txtoutfile->setText(QStringLiteral("harbour"));
+    window->ui.cmdselall->click();
+    window->ui.cmdcompile->click();
+    const std::string output = content + "/harbour.exe";
+    ASSERT_TRUE(std::filesystem::exists(output));
+    const auto firstSize = std::filesystem::file_size(output);
+
+    for (int build = 0; build < 2; ++build) {
+        ChooseContentFolder(content);
+        window->ui.cmdselall->click();
+        ASSERT_EQ(Entries(*window), (std::vector<std::string>{"harbour.exe", "index.htm", "page2.htm",
+                                                              "picture.png", "style.css"}));
+        desktop.msgBoxes.clear();
+        window->ui.cmdcompile->click();
+        ASSERT_EQ(desktop.msgBoxes.size(), 1u);
+        EXPECT_NE(desktop.msgBoxes[0].text.find("Left out, as they are ebooks themselves:\r\nharbour.exe\r\n"),
+                  std::string::npos)
+            << desktop.msgBoxes[0].text;
+        const auto type = platform::ResId::Number(ModMain::ContentResourceType);
+        EXPECT_FALSE(Resource(output, type, "HARBOUR.EXE").has_value());
+        EXPECT_TRUE(Resource(output, type, "PAGE2.HTM").has_value());
+        EXPECT_EQ(std::filesystem::file_size(output), firstSize) << "build " << build;
     }
 }
 

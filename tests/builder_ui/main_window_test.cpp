@@ -8,6 +8,11 @@
 #include "window_helpers.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QTimer>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -303,6 +308,63 @@ TEST_F(MainWindowTest, PreviewReallyStartsATemplateProgram) {
     EXPECT_TRUE(desktop.msgBoxes.empty());
 }
 
+TEST_F(MainWindowTest, AltKeysTypeNothingAndReachOnlyTheShownTabsAccessKeys) {
+    ChooseContentFolder(MakeFolder("book", {{"a.htm", "a"}, {"b.htm", "b"}}));
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get())) << "the builder never became the active window";
+    const auto allChecked = [this] { return window->lstFilesChecked(0) && window->lstFilesChecked(1); };
+    const struct {
+        const char* what;
+        int tab;
+        QLineEdit* box;
+        Qt::Key key;
+        QPushButton* pressed; // the button whose access key it is, when that one shows
+    } cases[] = {
+        {"Alt+B on Project", 0, window->ui.txtpath, Qt::Key_B, nullptr},
+        {"Alt+S on Project", 0, window->ui.title, Qt::Key_S, nullptr},
+        {"Alt+Q, no access key anywhere", 1, window->ui.txthomepage, Qt::Key_Q, nullptr},
+        {"Alt+S on Content", 1, window->ui.txthomepage, Qt::Key_S, window->ui.cmdselall},
+        {"Alt+B on Build", 4, window->ui.txtoutfile, Qt::Key_B, window->ui.cmdcompile},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int i = 0; i < window->lstFilesCount(); ++i)
+            window->lstFilesSetChecked(i, false);
+        desktop.msgBoxes.clear();
+        window->ui.SSTab1->setCurrentIndex(c.tab);
+        c.box->setFocus();
+        const QString before = c.box->text();
+        // Through the window system, as a real key press comes: access keys first.
+        QTest::keyClick(window->windowHandle(), c.key, Qt::AltModifier);
+        EXPECT_EQ(c.box->text(), before);
+        // An access key presses its button at once and clicks it a moment later.
+        for (QPushButton* button : {window->ui.cmdselall, window->ui.cmdcompile})
+            EXPECT_EQ(button->isDown(), button == c.pressed) << button->objectName().toStdString();
+        if (c.pressed == window->ui.cmdselall)
+            EXPECT_TRUE(QTest::qWaitFor(allChecked, 20000)) << "Select All never ran";
+        if (c.pressed == window->ui.cmdcompile)
+            EXPECT_TRUE(QTest::qWaitFor([this] { return !desktop.msgBoxes.empty(); }, 20000))
+                << "the build never ran";
+        if (!c.pressed) {
+            EXPECT_FALSE(allChecked());
+            EXPECT_TRUE(desktop.msgBoxes.empty());
+        }
+    }
+}
+
+TEST_F(MainWindowTest, TabLeavesTheCommentBoxAndCtrlTabPutsATabInIt) {
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get())) << "the builder never became the active window";
+    window->ui.comment->setFocus();
+    QTest::keyClicks(window->ui.comment, QStringLiteral("ab"));
+    QTest::keyClick(window->ui.comment, Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(window->comment(), "ab\t");
+    EXPECT_EQ(QApplication::focusWidget(), window->ui.comment);
+    QTest::keyClick(window->ui.comment, Qt::Key_Tab);
+    EXPECT_EQ(window->comment(), "ab\t");
+    EXPECT_NE(QApplication::focusWidget(), window->ui.comment);
+}
+
 // Leaving the builder: the save question, and No ends the program at once.
 bool g_ended = false;
 
@@ -332,14 +394,78 @@ TEST_F(LeavingTest, ExitAsksToSaveAndNoEndsAtOnce) {
     EXPECT_TRUE(desktop.dialogs.empty());
 }
 
-TEST_F(LeavingTest, YesWithACancelledSaveStillCloses) {
+TEST_F(LeavingTest, YesWithACancelledOrFailedSaveKeepsTheBuilderOpen) {
+    window->setTitle("Unsaved Work");
+    const std::string missing = temp.filePath(QStringLiteral("no such folder/p.pgw")).toStdString();
+    const std::optional<std::string> answers[] = {std::nullopt, missing};
+    for (const auto& answer : answers) {
+        desktop.dialogs.clear();
+        desktop.msgAnswers.push_back(MsgResult::Yes);
+        desktop.fileAnswers.push_back(answer);
+        window->close();
+        EXPECT_FALSE(g_ended);
+        ASSERT_EQ(desktop.dialogs.size(), 1u);
+        EXPECT_TRUE(desktop.dialogs[0].save);
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_EQ(window->title(), "Unsaved Work");
+    }
+
+    // Saved: the window closes.
+    const std::string path = temp.filePath(QStringLiteral("kept.pgw")).toStdString();
     desktop.msgAnswers.push_back(MsgResult::Yes);
-    desktop.fileAnswers.push_back(std::nullopt);
+    desktop.fileAnswers.push_back(path);
     window->close();
     EXPECT_FALSE(g_ended);
-    ASSERT_EQ(desktop.dialogs.size(), 1u);
-    EXPECT_TRUE(desktop.dialogs[0].save);
     EXPECT_FALSE(window->isVisible());
+    EXPECT_TRUE(ModMain::FileHasData(path));
+}
+
+// The real question box: Escape and the close box answer nothing; only a button does.
+TEST_F(LeavingTest, EscapeAndTheCloseBoxDoNotAnswerTheSaveQuestion) {
+    window->setTitle("Unsaved Work");
+    platform::setDesktop(nullptr);
+    struct Seen {
+        bool asked = false, openAfterEscape = false, openAfterClose = false, saveDialog = false;
+    } seen;
+    QTimer answer;
+    answer.setInterval(10);
+    QElapsedTimer waited;
+    waited.start();
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (waited.elapsed() > 60000) {
+            // Something else is open: end it rather than wait for ever (the checks below then fail).
+            if (auto* dialog = qobject_cast<QDialog*>(modal))
+                dialog->done(0);
+            return;
+        }
+        if (auto* box = qobject_cast<QMessageBox*>(modal); box && !seen.asked) {
+            seen.asked = true;
+            QTest::keyClick(box, Qt::Key_Escape);
+            QApplication::processEvents();
+            seen.openAfterEscape = box->isVisible();
+            box->close();
+            QApplication::processEvents();
+            seen.openAfterClose = box->isVisible();
+            box->button(QMessageBox::Yes)->click();
+        } else if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+            seen.saveDialog = true;
+            dialog->reject();
+            answer.stop();
+        }
+    });
+    answer.start();
+    window->close();
+    answer.stop();
+    platform::setDesktop(&desktop);
+
+    EXPECT_TRUE(seen.asked) << "the save question was never shown";
+    EXPECT_TRUE(seen.openAfterEscape);
+    EXPECT_TRUE(seen.openAfterClose);
+    EXPECT_TRUE(seen.saveDialog) << "Yes did not open the save dialog";
+    EXPECT_FALSE(g_ended);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->title(), "Unsaved Work");
 }
 
 TEST_F(LeavingTest, ExitMenuYesSavesAndStaysOpen) {

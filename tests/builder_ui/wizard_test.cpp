@@ -6,6 +6,7 @@
 #include "window_helpers.h"
 #include "wizard.h"
 
+#include <QApplication>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -171,6 +172,42 @@ TEST_F(WizardTest, ClosingCopiesNothingMore) {
     steps->close();
     EXPECT_EQ(window->title(), "My Ebook");
     EXPECT_EQ(steps->result(), QDialog::Rejected);
+}
+
+TEST_F(WizardTest, KeysInTheTextBoxesPressNoButton) {
+    steps->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(steps.get())) << "the wizard never became the active window";
+    const struct {
+        int step;
+        QLineEdit* box;
+    } boxes[] = {{1, steps->ui.txtpath}, {2, steps->ui.title},     {2, steps->ui.ebookid},
+                 {2, steps->ui.author},  {3, steps->ui.txtoutfile}};
+    QPushButton* next[] = {steps->ui.cmdNext1, steps->ui.cmdNext2};
+    for (const auto& b : boxes) {
+        SCOPED_TRACE(b.box->objectName().toStdString());
+        while (steps->VisibleStep() < b.step)
+            next[steps->VisibleStep() - 1]->click();
+        const QString before = b.box->text();
+        b.box->setFocus();
+        for (int key : {Qt::Key_Return, Qt::Key_Enter})
+            QTest::keyClick(b.box, static_cast<Qt::Key>(key));
+        QTest::keyClick(b.box, Qt::Key_B, Qt::AltModifier);
+        EXPECT_TRUE(desktop.folderPrompts.empty()) << "a folder chooser opened";
+        EXPECT_EQ(steps->VisibleStep(), b.step);
+        EXPECT_TRUE(steps->isVisible());
+        EXPECT_EQ(b.box->text(), before);
+    }
+}
+
+TEST_F(WizardTest, TabLeavesTheCommentBox) {
+    steps->ui.cmdNext1->click();
+    steps->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(steps.get())) << "the wizard never became the active window";
+    steps->ui.comment->setFocus();
+    QTest::keyClicks(steps->ui.comment, QStringLiteral("ab"));
+    QTest::keyClick(steps->ui.comment, Qt::Key_Tab);
+    EXPECT_EQ(steps->ui.comment->toPlainText(), QStringLiteral("ab"));
+    EXPECT_NE(QApplication::focusWidget(), steps->ui.comment);
 }
 
 } // namespace

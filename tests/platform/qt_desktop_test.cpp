@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QThread>
 #include <QTimer>
 #include <filesystem>
@@ -81,6 +82,46 @@ TEST_F(QtDesktop, EscapeGivesCancelOrOk) {
         whenModal([](QWidget* modal) { qobject_cast<QDialog*>(modal)->reject(); });
         EXPECT_EQ(platform::desktop().MsgBox(nullptr, "text", c.buttons, platform::MsgIcon::None, "t"),
                   c.escape);
+    }
+}
+
+TEST_F(QtDesktop, AYesNoQuestionWaitsForAButtonAndFitsItsTitle) {
+    const std::string title = "Quillamore Pagewright Pro - E-Book Builder";
+    struct Case {
+        platform::MsgButtons buttons;
+        QMessageBox::StandardButton defaultButton;
+    };
+    for (const Case c : {Case{platform::MsgButtons::YesNo, QMessageBox::Yes},
+                         Case{platform::MsgButtons::YesNoDefaultNo, QMessageBox::No}}) {
+        SCOPED_TRACE(static_cast<int>(c.buttons));
+        bool seen = false, openAfterEscape = false, openAfterClose = false;
+        int width = 0;
+        QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+        whenModal([&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            ASSERT_NE(box, nullptr);
+            seen = true;
+            width = box->width();
+            defaultButton = box->standardButton(box->defaultButton());
+            QTest::keyClick(box, Qt::Key_Escape);
+            QApplication::processEvents();
+            openAfterEscape = box->isVisible();
+            box->close();
+            QApplication::processEvents();
+            openAfterClose = box->isVisible();
+            box->defaultButton()->click(); // Enter
+        });
+        const auto result =
+            platform::desktop().MsgBox(nullptr, "Go on?", c.buttons, platform::MsgIcon::None, title);
+        ASSERT_TRUE(seen);
+        EXPECT_TRUE(openAfterEscape);
+        EXPECT_TRUE(openAfterClose);
+        EXPECT_EQ(defaultButton, c.defaultButton);
+        EXPECT_EQ(result, c.defaultButton == QMessageBox::Yes ? platform::MsgResult::Yes : platform::MsgResult::No);
+        QFont bold = QApplication::font();
+        bold.setBold(true);
+        EXPECT_GT(width, QFontMetrics(bold).horizontalAdvance(QString::fromStdString(title)) + 100)
+            << "room for the whole title beside the window manager's icon and buttons";
     }
 }
 

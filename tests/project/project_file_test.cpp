@@ -208,8 +208,9 @@ TEST_F(ProjectFileTest, DialogsAreSetUpAndOpenLeavesTheContentFolderForTheNextOn
     EXPECT_TRUE(desk.dialogs[0].save);
     EXPECT_EQ(desk.dialogs[0].before.DialogTitle, "Save your project to:");
     EXPECT_EQ(desk.dialogs[0].before.Filter, "Pagewright Pro Project (*.pgw)|*.pgw");
-    EXPECT_EQ(desk.dialogs[0].before.FileName, "/left/over.htm")
-        << "the shared dialog shows what was left in it";
+    // The shared dialog offers no page left in it as the name to save over, only its folder.
+    EXPECT_EQ(desk.dialogs[0].before.FileName, "");
+    EXPECT_EQ(desk.dialogs[0].before.InitDir, "/left");
 
     FakeProjectWindow opened;
     Open(opened, tmp / "p.pgw");
@@ -377,7 +378,7 @@ TEST_F(ProjectFileTest, OverwriteAsksOnlyForAFileWithData) {
     ASSERT_EQ(desk.msgBoxes.size(), 1u);
     EXPECT_EQ(desk.msgBoxes[0].text, "File " + full + " already exist! do you want to overwrite ?");
     EXPECT_EQ(desk.msgBoxes[0].title, "Overwrite Confirmation");
-    EXPECT_EQ(desk.msgBoxes[0].buttons, MsgButtons::YesNo);
+    EXPECT_EQ(desk.msgBoxes[0].buttons, MsgButtons::YesNoDefaultNo); // Enter alone keeps the file
     EXPECT_EQ(desk.msgBoxes[0].icon, MsgIcon::None);
     EXPECT_EQ(ReadFile(full), precious);
 
@@ -472,13 +473,14 @@ TEST_F(ProjectFileTest, NewProjectEmptiesTheProjectTwiceAlike) {
     EXPECT_TRUE(desk.dialogs.empty());
 }
 
-TEST_F(ProjectFileTest, SaveQuestionYesSavesNoEndsAtOnce) {
+TEST_F(ProjectFileTest, SaveQuestionEndsOnlyOnNoAndStaysWhenNothingWasSaved) {
     FakeProjectWindow w = Filled();
     const std::string path = tmp / "answer.pgw";
+    using ProjectFile::SaveAnswer;
 
     desk.msgAnswers = {MsgResult::Yes};
     desk.fileAnswers = {std::nullopt};
-    EXPECT_FALSE(ProjectFile::SaveQuestion(w, kOwn));
+    EXPECT_EQ(ProjectFile::SaveQuestion(w, kOwn), SaveAnswer::NotSaved);
     ASSERT_EQ(desk.msgBoxes.size(), 1u);
     EXPECT_EQ(desk.msgBoxes[0].text, "You want to save your project ?");
     EXPECT_EQ(desk.msgBoxes[0].title, "Save Project");
@@ -487,17 +489,55 @@ TEST_F(ProjectFileTest, SaveQuestionYesSavesNoEndsAtOnce) {
     EXPECT_EQ(desk.dialogs.size(), 1u);
     EXPECT_FALSE(std::filesystem::exists(path));
 
+    // A save that fails is no save either.
+    desk.msgAnswers = {MsgResult::Yes};
+    desk.fileAnswers = {std::string(tmp / "no such folder/p.pgw")};
+    EXPECT_EQ(ProjectFile::SaveQuestion(w, kOwn), SaveAnswer::NotSaved);
+
     desk.msgAnswers = {MsgResult::Yes};
     desk.fileAnswers = {path};
-    EXPECT_FALSE(ProjectFile::SaveQuestion(w, kOwn));
+    EXPECT_EQ(ProjectFile::SaveQuestion(w, kOwn), SaveAnswer::Saved);
     EXPECT_TRUE(ModMain::FileHasData(path));
 
     desk.msgAnswers = {MsgResult::No};
     desk.msgBoxes.clear();
     desk.dialogs.clear();
-    EXPECT_TRUE(ProjectFile::SaveQuestion(w, kOwn));
+    EXPECT_EQ(ProjectFile::SaveQuestion(w, kOwn), SaveAnswer::EndAtOnce);
     EXPECT_EQ(desk.msgBoxes.size(), 1u);
     EXPECT_TRUE(desk.dialogs.empty());
+}
+
+TEST_F(ProjectFileTest, SaveOffersNoOtherFileAndGivesATypedNameTheProjectExtension) {
+    const std::string folder = tmp.path();
+    const struct {
+        std::string left;     // what the shared dialog held before
+        std::string proposed; // the name the save dialog shows
+        std::string initDir;  // where it starts when it shows no name
+        std::string typed;    // the author's answer
+        std::string written;
+    } cases[] = {
+        {folder + "/index.htm", "", folder, folder + "/book", folder + "/book.pgw"},
+        {"index.htm", "", "", folder + "/Book.PGW", folder + "/Book.PGW"},
+        {folder + "/old.PGW", folder + "/old.PGW", "", folder + "/old.PGW", folder + "/old.PGW"},
+        {"", "", "", folder + "/v1.2/book", folder + "/v1.2/book.pgw"},
+        {"", "", "", folder + "/book.v2", folder + "/book.v2"},
+    };
+    std::filesystem::create_directory(folder + "/v1.2");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        FakeProjectWindow w = Filled();
+        w.dialog.FileName = c.left;
+        desk.dialogs.clear();
+        desk.msgAnswers = {MsgResult::Yes};
+        desk.fileAnswers = {c.typed};
+        EXPECT_TRUE(ProjectFile::SaveProject(w, kOwn));
+        ASSERT_EQ(desk.dialogs.size(), 1u);
+        EXPECT_EQ(desk.dialogs[0].before.FileName, c.proposed);
+        if (c.proposed.empty() && !c.initDir.empty())
+            EXPECT_EQ(desk.dialogs[0].before.InitDir, c.initDir);
+        EXPECT_TRUE(ModMain::FileHasData(c.written));
+        EXPECT_EQ(w.dialog.FileName, c.written); // shown again next time
+    }
 }
 
 TEST_F(ProjectFileTest, FileHasDataOnlyForAnExistingFileWithBytes) {

@@ -26,6 +26,7 @@ platform::MsgResult ScriptedDesktop::MsgBox(QWidget*, const std::string& text, p
     }
     switch (buttons) {
     case platform::MsgButtons::YesNo:
+    case platform::MsgButtons::YesNoDefaultNo:
     case platform::MsgButtons::YesNoCancel:
         return platform::MsgResult::No;
     case platform::MsgButtons::OkCancel:
