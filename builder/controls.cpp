@@ -4,9 +4,12 @@
 #include "modmain.h"
 #include "window_helpers.h"
 
+#include <QEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStackedWidget>
+#include <QStyledItemDelegate>
+#include <algorithm>
 
 void ClickLabel::mouseReleaseEvent(QMouseEvent* event) {
     QLabel::mouseReleaseEvent(event);
@@ -29,8 +32,68 @@ void Shape::paintEvent(QPaintEvent*) {
     }
 }
 
+BarLabel::BarLabel(const QString& text, QColor color, QColor overFill)
+    : QLabel(text), color_(color), overFill_(overFill) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void BarLabel::setFill(QWidget* fill) {
+    fill_ = fill;
+    fill_->installEventFilter(this);
+}
+
+bool BarLabel::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == fill_ &&
+        (event->type() == QEvent::Resize || event->type() == QEvent::Move || event->type() == QEvent::Show ||
+         event->type() == QEvent::Hide))
+        update();
+    return QLabel::eventFilter(watched, event);
+}
+
+void BarLabel::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    const QRect area = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
+    painter.setPen(color_);
+    painter.drawText(area, static_cast<int>(alignment()), text());
+    if (!fill_ || fill_->isHidden() || fill_->parentWidget() != parentWidget())
+        return;
+    const QRect under = fill_->geometry().translated(-pos()) & rect();
+    if (under.isEmpty())
+        return;
+    painter.setClipRect(under);
+    painter.setPen(overFill_);
+    painter.drawText(area, static_cast<int>(alignment()), text());
+}
+
+namespace {
+
+class RowDelegate final : public QStyledItemDelegate {
+public:
+    RowDelegate(FileListBox* list) : QStyledItemDelegate(list), list_(list) {}
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        return {QStyledItemDelegate::sizeHint(option, index).width(), list_->RowHeight()};
+    }
+
+private:
+    FileListBox* list_;
+};
+
+} // namespace
+
 FileListBox::FileListBox(QWidget* parent) : QListWidget(parent) {
     setSelectionMode(QAbstractItemView::SingleSelection);
+    setUniformItemSizes(true);
+    setItemDelegate(new RowDelegate(this));
+}
+
+int FileListBox::RowHeight() const {
+    return fontMetrics().height();
+}
+
+void FileListBox::FitWholeRows() {
+    const int frame = 2 * frameWidth();
+    const int rows = std::max(1, (height() - frame) / RowHeight());
+    resize(width(), rows * RowHeight() + frame);
 }
 
 void FileListBox::setPath(const std::string& folder) {

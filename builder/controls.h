@@ -34,6 +34,24 @@ private:
     QColor color_;
 };
 
+// The progress label that lies on the progress bar: its own colour over the track, and a second
+// colour where the fill lies under it, so that the text stays readable at every width of the fill.
+class BarLabel : public QLabel {
+    Q_OBJECT
+public:
+    BarLabel(const QString& text, QColor color, QColor overFill);
+    void setFill(QWidget* fill); // a sibling drawn under the label
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QColor color_;
+    QColor overFill_;
+    QWidget* fill_ = nullptr;
+};
+
 // The files of one folder whose names match a pattern, one entry each, as the listing orders them.
 class FileListBox : public QListWidget {
     Q_OBJECT
@@ -46,6 +64,10 @@ public:
     int ListIndex() const; // the selected entry, -1 when none
     std::string List(int index) const;
     void Refresh();
+    // Rows one line of the font high, and the box cut down to the whole rows that fit its height,
+    // so that no entry shows only in part.
+    void FitWholeRows();
+    int RowHeight() const;
 
 private:
     std::string path_;

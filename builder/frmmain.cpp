@@ -77,6 +77,7 @@ frmmain::frmmain(QWidget* parent) : QMainWindow(parent) {
     InitPictures();
     buildLayout();
     connectHandlers();
+    WindowHelpers::CaptionsOnFrameLines(this);
     WindowHelpers::UseTextBoxKeys(this);
 }
 

@@ -248,6 +248,7 @@ void frmmain::buildBuildTab() {
     ui.Label12 = At(Named(new QLabel(QStringLiteral("Template"), frame), "Label12"), 240, 360, 975, 255);
     ui.File1 = At(Named(new FileListBox(frame), "File1"), 1440, 240, 2295, 675);
     ui.File1->setPattern("*.tpl");
+    ui.File1->FitWholeRows();
     ui.Label27 = At(HelpMark(frame, "Label27"), 3840, 240, 255, 255);
     ui.Command3 =
         At(Named(new QPushButton(QStringLiteral("Preview"), frame), "Command3"), 3840, 600, 1095, 255);
@@ -271,12 +272,14 @@ void frmmain::buildBuildTab() {
     ui.Bar2 = Named(new Shape(nullptr, true, Qt::blue), "Bar2");
     tab->place(ui.Bar2, Twips(240, 4440, 135, 255));
     ui.Bar2->hide();
-    ui.Label18 = Named(new QLabel(QStringLiteral("Build Progress 0%")), "Label18");
-    QPalette red = ui.Label18->palette();
+    // Red on the track, white on the blue fill.
+    auto* progress = Named(new BarLabel(QStringLiteral("Build Progress 0%"), Qt::red, Qt::white), "Label18");
+    QPalette red = progress->palette();
     red.setColor(QPalette::WindowText, Qt::red);
-    ui.Label18->setPalette(red);
-    ui.Label18->setAttribute(Qt::WA_TransparentForMouseEvents);
-    tab->place(ui.Label18, Twips(3240, 4440, 1695, 255));
+    progress->setPalette(red);
+    tab->place(progress, Twips(3240, 4440, 1695, 255));
+    progress->setFill(ui.Bar2);
+    ui.Label18 = progress;
 }
 
 void frmmain::buildAboutTab() {

@@ -5,16 +5,56 @@
 
 #include <QEvent>
 #include <QFrame>
+#include <QGroupBox>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QProxyStyle>
+#include <QStyleOptionComplex>
 #include <QWidget>
+#include <qdrawutil.h>
 
 namespace WindowHelpers {
 
 namespace {
 constexpr const char* FlatProperty = "wdFlatBorder";
+
+// The platform's style, with a frame drawn as an etched line through the middle of its caption.
+class FrameLineStyle final : public QProxyStyle {
+public:
+    QRect subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl part,
+                         const QWidget* widget) const override {
+        QRect rect = QProxyStyle::subControlRect(control, option, part, widget);
+        if (control != CC_GroupBox)
+            return rect;
+        if (part == SC_GroupBoxFrame)
+            return option->rect.adjusted(0, option->fontMetrics.height() / 2, 0, 0);
+        if (part == SC_GroupBoxLabel)
+            rect.moveTop(option->rect.top());
+        return rect;
+    }
+
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
+                            const QWidget* widget) const override {
+        const auto* box = qstyleoption_cast<const QStyleOptionGroupBox*>(option);
+        if (control != CC_GroupBox || !box || (box->subControls & SC_GroupBoxCheckBox)) {
+            QProxyStyle::drawComplexControl(control, option, painter, widget);
+            return;
+        }
+        const QRect caption = subControlRect(CC_GroupBox, option, SC_GroupBoxLabel, widget);
+        painter->save();
+        if (!box->text.isEmpty())
+            painter->setClipRegion(QRegion(option->rect).subtracted(caption));
+        qDrawShadeRect(painter, subControlRect(CC_GroupBox, option, SC_GroupBoxFrame, widget), option->palette,
+                       true, 1, 0);
+        painter->restore();
+        if (!box->text.isEmpty())
+            drawItemText(painter, caption, Qt::AlignCenter | Qt::TextShowMnemonic, option->palette,
+                         option->state & State_Enabled, box->text, QPalette::WindowText);
+    }
+};
 
 class TextBoxKeys final : public QObject {
 public:
@@ -120,6 +160,12 @@ void FlattenControls(QWidget* window) {
         if (type == "ListBox" || type == "TextBox")
             SetFlatBorder(control, true);
     }
+}
+
+void CaptionsOnFrameLines(QWidget* window) {
+    static FrameLineStyle* const style = new FrameLineStyle;
+    for (QGroupBox* frame : window->findChildren<QGroupBox*>())
+        frame->setStyle(style);
 }
 
 void UseTextBoxKeys(QWidget* window) {

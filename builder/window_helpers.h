@@ -35,6 +35,10 @@ bool HasFlatBorder(const QWidget* control);
 // Every list box and text box of the window gets a flat border; other controls keep theirs.
 void FlattenControls(QWidget* window);
 
+// Every frame of the window draws its caption on its top line, as the controls' places inside the
+// frames assume, not above a line drawn a caption's height lower.
+void CaptionsOnFrameLines(QWidget* window);
+
 // The window's text boxes take keys as the old text boxes did: Tab moves on from a multi-line box
 // (Ctrl+Tab puts a tab in it), an Alt key with no access key behind it types nothing, and Return
 // in a one-line box presses no button.

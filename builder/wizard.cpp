@@ -53,6 +53,7 @@ std::string PathText(const QLineEdit* box) {
 
 wizard::wizard(frmmain& main) : QDialog(&main), main_(main) {
     buildLayout();
+    WindowHelpers::CaptionsOnFrameLines(this);
     WindowHelpers::UseTextBoxKeys(this);
     Form_Load();
 }

@@ -6,6 +6,7 @@
 #include "qt_text.h"
 #include "ui_fixture.h"
 #include "window_helpers.h"
+#include "wizard.h"
 
 #include <QAction>
 #include <QApplication>
@@ -22,6 +23,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyleOptionGroupBox>
 #include <QTest>
 
 using namespace uitest;
@@ -363,6 +365,69 @@ TEST_F(MainWindowTest, TabLeavesTheCommentBoxAndCtrlTabPutsATabInIt) {
     QTest::keyClick(window->ui.comment, Qt::Key_Tab);
     EXPECT_EQ(window->comment(), "ab\t");
     EXPECT_NE(QApplication::focusWidget(), window->ui.comment);
+}
+
+TEST_F(MainWindowTest, FrameCaptionsSitOnTheirFramesLine) {
+    wizard steps(*window);
+    QList<QGroupBox*> frames = window->findChildren<QGroupBox*>();
+    for (QGroupBox* frame : steps.findChildren<QGroupBox*>())
+        frames.push_back(frame);
+    for (QGroupBox* frame : frames) {
+        SCOPED_TRACE(frame->objectName().toStdString());
+        QStyleOptionGroupBox option;
+        option.initFrom(frame);
+        option.text = frame->title();
+        option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+        const QRect line = frame->style()->subControlRect(QStyle::CC_GroupBox, &option,
+                                                          QStyle::SC_GroupBoxFrame, frame);
+        const QRect caption = frame->style()->subControlRect(QStyle::CC_GroupBox, &option,
+                                                             QStyle::SC_GroupBoxLabel, frame);
+        EXPECT_LE(line.top(), frame->fontMetrics().height()) << "the line lies below the caption's height";
+        if (!frame->title().isEmpty()) {
+            EXPECT_GT(line.top(), caption.top());
+            EXPECT_LT(line.top(), caption.bottom());
+        }
+    }
+}
+
+TEST_F(MainWindowTest, TheTemplateListShowsWholeRows) {
+    const FileListBox* list = window->ui.File1;
+    ASSERT_GT(list->count(), 0);
+    const int inner = list->height() - 2 * list->frameWidth();
+    EXPECT_EQ(inner % list->sizeHintForRow(0), 0) << inner << " px for rows of " << list->sizeHintForRow(0);
+    EXPECT_GE(inner, list->sizeHintForRow(0));
+    EXPECT_LE(list->height(), WindowHelpers::Px(675));
+    EXPECT_GE(list->sizeHintForRow(0), list->fontMetrics().height());
+}
+
+TEST_F(MainWindowTest, TheProgressLabelStaysReadableOnTheBar) {
+    window->ui.SSTab1->setCurrentIndex(4);
+    window->ui.Bar2->show();
+    const auto isRed = [](QColor c) { return c.red() > 180 && c.green() < 90 && c.blue() < 90; };
+    const auto isLight = [](QColor c) { return c.red() > 180 && c.green() > 180 && c.blue() > 180; };
+    const auto isBlue = [](QColor c) { return c.blue() > 180 && c.red() < 90 && c.green() < 90; };
+    for (const int divisor : {4, 3, 2, 1}) {
+        SCOPED_TRACE(divisor);
+        window->setBar2Width(window->bar1Width() / divisor);
+        QApplication::processEvents();
+        const QRect label = window->ui.Label18->geometry();
+        const QImage picture = window->ui.Label18->parentWidget()->grab(label).toImage();
+        const int fillEnd = window->ui.Bar2->geometry().right() - label.left(); // in the label
+        bool redOverTrack = false, lightOverFill = false, redOverFill = false;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x) {
+                const QColor c = picture.pixelColor(x, y);
+                const bool overFill = x <= fillEnd && isBlue(picture.pixelColor(x, 0));
+                redOverTrack = redOverTrack || (!overFill && isRed(c));
+                lightOverFill = lightOverFill || (overFill && isLight(c));
+                redOverFill = redOverFill || (overFill && isRed(c));
+            }
+        EXPECT_FALSE(redOverFill) << "red text on the blue fill";
+        if (fillEnd >= label.width())
+            EXPECT_TRUE(lightOverFill) << "no white text on the fill under the whole label";
+        if (fillEnd < 0)
+            EXPECT_TRUE(redOverTrack) << "no red text on the track";
+    }
 }
 
 // Leaving the builder: the save question, and No ends the program at once.

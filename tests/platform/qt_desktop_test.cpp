@@ -10,7 +10,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
-#include <QTest>
+#include <QKeyEvent>
 #include <QThread>
 #include <QTimer>
 #include <filesystem>
@@ -103,7 +103,8 @@ TEST_F(QtDesktop, AYesNoQuestionWaitsForAButtonAndFitsItsTitle) {
             seen = true;
             width = box->width();
             defaultButton = box->standardButton(box->defaultButton());
-            QTest::keyClick(box, Qt::Key_Escape);
+            QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QApplication::sendEvent(box, &escape);
             QApplication::processEvents();
             openAfterEscape = box->isVisible();
             box->close();
