@@ -28,7 +28,9 @@ protected:
         static int argc = 1;
         static char name[] = "wd_platform_qt_desktop_tests";
         static char* argv[] = {name, nullptr};
-        static QApplication app(argc, argv);
+        // Never destroyed: a key event's input device would outlive the application at exit.
+        static QApplication* const app = new QApplication(argc, argv);
+        (void)app;
     }
     // Runs answer on the first modal dialog that opens.
     static void whenModal(std::function<void(QWidget*)> answer) {
