@@ -381,6 +381,11 @@ TEST_F(ResourcesTest, SectionFollowedByOtherStructuresMovesToTheEnd) {
 TEST_F(ResourcesTest, ThirtyTwoBitProgramKeepsRunning) {
     const std::string path = folder_ + "/book32";
     std::filesystem::copy_file(WD_TINY32_PROGRAM, path);
+    // Many 64-bit kernels run no 32-bit programs at all; only the unchanged copy can tell.
+    const RunResult unchanged = RunCommand("'" + path + "'");
+    if (unchanged.status != 0 || unchanged.output != "tiny32 ran\n")
+        GTEST_SKIP() << "this machine cannot run the unchanged 32-bit program (exit status " << unchanged.status
+                     << "): " << unchanged.output;
     ASSERT_TRUE(WriteOne(path, ResId::Text("CUSTOM"), ResId::Number(101), 1033, "info"));
     ASSERT_TRUE(WriteOne(path, ResId::Number(2110), ResId::Text("INDEX.HTM"), 1033, "<p>page</p>"));
     ASSERT_TRUE(WriteOne(path, ResId::Text("custom"), ResId::Number(101), 1033, "info 2"));
