@@ -2,12 +2,16 @@ include(GoogleTest)
 
 # wd_add_gtest(name SOURCES ... LIBS ... [GUI] [BROWSER] [EXCLUSIVE_DISPLAY] [TIMEOUT s])
 #   GUI:     Qt widgets on the offscreen platform.
-#   BROWSER: a WebEngine view; runs on the X display of the test run (Xvfb), sandbox off.
+#   BROWSER: a WebEngine view, sandbox off; each test case runs on an X display (Xvfb) of its own.
 #   EXCLUSIVE_DISPLAY: the test looks at the whole screen (screenshots of started programs), so no
 #            other test with this flag runs at the same time.
+#   TIMEOUT: seconds one test case may take (120 by default); a case still running then ends its
+#            program with a message naming the case and what it waited for. ctest's own timeout
+#            sits a minute later, only for a program that cannot even do that.
 function(wd_add_gtest name)
   cmake_parse_arguments(T "GUI;BROWSER;EXCLUSIVE_DISPLAY" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
-  add_executable(${name} ${T_SOURCES})
+  add_executable(${name} ${T_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/test_deadline.cpp)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
   wd_target_settings(${name})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE
@@ -26,16 +30,22 @@ function(wd_add_gtest name)
     set(env "QT_QPA_PLATFORM=offscreen" "ASAN_OPTIONS=detect_leaks=0:new_delete_type_mismatch=0")
   endif()
   if(NOT T_TIMEOUT)
-    set(T_TIMEOUT 300)
+    set(T_TIMEOUT 120)
   endif()
+  list(APPEND env "WD_TEST_DEADLINE=${T_TIMEOUT}")
+  math(EXPR backstop "${T_TIMEOUT} + 60")
   set(lock "")
   if(T_EXCLUSIVE_DISPLAY)
     set(lock RESOURCE_LOCK x_display)
   endif()
   # The test's environment goes through env(1): discovered tests cannot carry a list-valued property.
-  set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "/usr/bin/env;${env}")
+  set(launcher "/usr/bin/env;${env}")
+  if(T_BROWSER)
+    set(launcher "${PROJECT_SOURCE_DIR}/tests/support/own_display.sh;${launcher}")
+  endif()
+  set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${launcher}")
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT ${T_TIMEOUT} ${lock})
+    PROPERTIES TIMEOUT ${backstop} ${lock})
 endfunction()
