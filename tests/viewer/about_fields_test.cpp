@@ -1,5 +1,6 @@
 // The information box's six values: each from its setting through its decoding, or its default.
 #include "about_fields.h"
+#include "decoder.h"
 #include "text_codec.h"
 #include "viewer_book.h"
 
@@ -62,6 +63,11 @@ TEST(AboutFields, PresentButEmptyStaysEmptyMissingTakesTheDefault) {
     EXPECT_EQ(fields.comment, "");
     EXPECT_EQ(fields.ebookId, "EBN-0000001");
     EXPECT_EQ(fields.version, "2.4");
+    // What the decoder makes of it, which is neither the default nor the stored characters.
+    const std::string decoded = BlowFish::DecodeText("not an encoded text", "", false);
+    ASSERT_NE(decoded, "Ebook Author");
+    ASSERT_NE(decoded, "not an encoded text");
+    EXPECT_EQ(fields.author, decoded);
 }
 
 TEST(AboutFields, YieldsOnceWhileReading) {
