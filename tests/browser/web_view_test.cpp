@@ -4,6 +4,7 @@
 #include "keystroke.h"
 #include "print_handler.h"
 #include "test_book.h"
+#include "wait_for.h"
 #include "web_view.h"
 
 #include <QApplication>
@@ -26,22 +27,17 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <source_location>
 
 using browsertest::BookResource;
 using browsertest::Content;
 
 namespace {
 
-bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 30000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(2);
-    }
-    return true;
+// A failed wait names the line that waited.
+::testing::AssertionResult WaitUntil(const std::function<bool()>& done,
+                                     std::source_location where = std::source_location::current()) {
+    return testsupport::WaitFor("the condition of web_view_test.cpp line " + std::to_string(where.line()), done);
 }
 
 std::string PngBytes(int width, int height) {

@@ -2,11 +2,11 @@
 #include "app_info.h"
 #include "controls.h"
 #include "ui_fixture.h"
+#include "wait_for.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QTest>
-#include <QTimer>
 #include <filesystem>
 
 using namespace uitest;
@@ -135,16 +135,15 @@ TEST_F(HelpMenusTest, AboutItemsShowTheTabAndOpenTheMakersPages) {
 }
 
 TEST_F(HelpMenusTest, WizardItemIsModalAndReturnsWhenItCloses) {
-    bool sawModal = false;
-    QTimer::singleShot(0, [&] {
-        QWidget* modal = QApplication::activeModalWidget();
-        sawModal =
-            modal && modal->objectName() == QStringLiteral("wizard") && modal->parentWidget() == window.get();
-        if (modal)
-            modal->close();
-    });
-    window->ui.mnWizard->trigger();
-    EXPECT_TRUE(sawModal);
+    bool ownedHere = false;
+    EXPECT_TRUE(testsupport::WhileModalBoxShows(
+        "the wizard after Help > Wizard", [&] { window->ui.mnWizard->trigger(); },
+        [&](QWidget& modal) {
+            EXPECT_EQ(modal.objectName(), QStringLiteral("wizard"));
+            ownedHere = modal.parentWidget() == window.get();
+            modal.close();
+        }));
+    EXPECT_TRUE(ownedHere);
     // Opened and closed at once: the Content tab stays selected.
     EXPECT_EQ(window->ui.SSTab1->currentIndex(), 1);
     EXPECT_FALSE(window->findChild<QWidget*>(QStringLiteral("wizard"))); // unloaded

@@ -104,8 +104,9 @@ TEST_F(FullScreenLayout, ResizeReturnsToTheScreensSizeAndMovesToggleAndPanel) {
     for (const QSize size : {QSize(640, 480), QSize(300, 900)}) {
         SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height());
         window_->resize(size);
-        ASSERT_TRUE(WaitUntil([&] { return AtScreenSize(); }));
-        QTest::qWait(100); // let any further resize events settle
+        ASSERT_TRUE(WaitUntil("the window back at the screen's size", [&] { return AtScreenSize(); }));
+        ASSERT_TRUE(layouttest::DisplayCaughtUp()); // the display's answer to the resize may come later
+        ASSERT_TRUE(WaitUntil("the window back at the screen's size", [&] { return AtScreenSize(); }));
         ExpectLayoutFollowsTheScreen();
         EXPECT_TRUE(window_->FMenu->isVisible()) << "the resize rule leaves the panel alone";
         EXPECT_EQ(window_->cmdMenu->text(), "<");

@@ -34,8 +34,8 @@ template <typename Window> std::unique_ptr<Window> Started(const viewertest::Fol
     auto window = std::make_unique<Window>(folder.path(), "guide");
     window->Start();
     window->activateWindow();
-    EXPECT_TRUE(WaitUntil([&] { return window->isActiveWindow(); }));
-    EXPECT_TRUE(WaitUntil([&] { return PageTitle(window->WebView) == "Home"; }));
+    EXPECT_TRUE(WaitUntil("the e-book window to be active", [&] { return window->isActiveWindow(); }));
+    EXPECT_TRUE(WaitUntil("the home page to load", [&] { return PageTitle(window->WebView) == "Home"; }));
     return window;
 }
 

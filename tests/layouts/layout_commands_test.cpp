@@ -7,15 +7,18 @@
 #include "print_handler.h"
 #include "program_end.h"
 #include "scripted_desktop.h"
+#include "stalled_load.h"
 #include "viewer_test_main.h"
+#include "wait_for.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 #include <QWebEngineHistory>
+#include <QWebEnginePage>
+#include <optional>
 
 namespace {
 
@@ -77,8 +80,18 @@ protected:
         }
     }
 
-    bool WaitForTitle(const QString& title) {
-        return WaitUntil([&] { return PageTitle(window_->WebView) == title; });
+    ::testing::AssertionResult WaitForTitle(const QString& title) {
+        return WaitUntil("the page titled " + title.toStdString(),
+                         [&] { return PageTitle(window_->WebView) == title; });
+    }
+
+    // What a script left in the page as window.mark; gone once the page loads again.
+    QVariant Mark() {
+        std::optional<QVariant> value;
+        window_->WebView->view()->page()->runJavaScript("window.mark",
+                                                        [&](const QVariant& seen) { value = seen; });
+        EXPECT_TRUE(WaitUntil("the page's answer to a script", [&] { return value.has_value(); }));
+        return value.value_or(QVariant());
     }
 
     std::vector<std::unique_ptr<viewertest::Folder>> folders_;
@@ -92,12 +105,11 @@ TEST_P(Commands, BackNextHomeAndRefreshDriveTheBrowser) {
     Start();
     QWebEngineHistory* history = window_->WebView->view()->history();
 
-    // At both ends of the history nothing changes.
+    // At both ends of the history there is no entry to go to.
     Press("mnBack");
     Press("mnNext");
-    QTest::qWait(200);
+    EXPECT_EQ(history->currentItemIndex(), 0);
     EXPECT_EQ(PageTitle(window_->WebView), "Home");
-    EXPECT_EQ(history->count(), 1);
 
     // Browser-initiated: the browser skips entries that a script left without a user's gesture.
     std::string second = window_->HomeUrl;
@@ -118,23 +130,21 @@ TEST_P(Commands, BackNextHomeAndRefreshDriveTheBrowser) {
 
     // Refresh loads the page again: a value a script left behind is gone.
     window_->WebView->view()->page()->runJavaScript("window.mark = 42");
-    bool reloaded = false;
-    QObject::connect(window_->WebView, &WebView::loadFinished, [&] { reloaded = true; });
+    ASSERT_EQ(Mark().toInt(), 42);
     Press("mnRefresh");
-    ASSERT_TRUE(WaitUntil([&] { return reloaded; }));
-    QVariant mark = 0;
-    bool answered = false;
-    window_->WebView->view()->page()->runJavaScript("window.mark", [&](const QVariant& value) {
-        mark = value;
-        answered = true;
-    });
-    ASSERT_TRUE(WaitUntil([&] { return answered; }));
-    EXPECT_FALSE(mark.isValid() && mark.toInt() == 42);
+    EXPECT_TRUE(WaitUntil("the page loaded again, without the value a script left", [&] {
+        const QVariant mark = Mark();
+        return !mark.isValid() || mark.toInt() != 42;
+    }));
     EXPECT_EQ(history->count(), 3);
+    ExpectPanelStillOpen();
+}
 
-    Press("mnStop"); // nothing is loading: it changes nothing
-    QTest::qWait(100);
-    EXPECT_EQ(PageTitle(window_->WebView), "Home");
+TEST_P(Commands, StopEndsTheLoadInProgress) {
+    Start();
+    EXPECT_TRUE(viewertest::StopEndsAStalledLoad(
+        *window_->WebView->view()->page(), [&](const std::string& address) { window_->Navigate(address); },
+        [&] { Press("mnStop"); }));
     ExpectPanelStillOpen();
 }
 
@@ -143,17 +153,18 @@ TEST_P(Commands, SearchAndPrintOpenTheBrowsersOwnDialogs) {
     if (full_)
         full_->cmdMenu->setFocus(); // the focus away from the browser
     Press(FindName());
-    ASSERT_TRUE(WaitUntil(
-        [&] { return window_->WebView->findDialog() && window_->WebView->findDialog()->isVisible(); }));
+    ASSERT_TRUE(WaitUntil("the find dialog to show after Search", [&] {
+        return window_->WebView->findDialog() && window_->WebView->findDialog()->isVisible();
+    }));
     window_->WebView->findDialog()->hide();
     ExpectPanelStillOpen();
     window_->activateWindow(); // as when the reader comes back from the find dialog
-    ASSERT_TRUE(WaitUntil([&] { return window_->isActiveWindow(); }));
+    ASSERT_TRUE(WaitUntil("the e-book window to be active again", [&] { return window_->isActiveWindow(); }));
     if (full_)
         full_->cmdMenu->setFocus();
 
     Press("mnPrint");
-    ASSERT_TRUE(WaitUntil([&] {
+    ASSERT_TRUE(WaitUntil("the print dialog to show after Print", [&] {
         QPrintDialog* dialog = window_->WebView->printHandler()->dialog();
         return dialog && dialog->isVisible();
     }));
@@ -163,32 +174,27 @@ TEST_P(Commands, SearchAndPrintOpenTheBrowsersOwnDialogs) {
 
 TEST_P(Commands, InfoShowsTheTallBoxWhoseButtonSendsThisBrowserToTheMaker) {
     Start();
-    bool sawBox = false, stayedOpen = false;
+    bool stayedOpen = false;
     QSize boxSize;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto* box = qobject_cast<frmAbout*>(QApplication::activeModalWidget());
-        if (!box || !box->isVisible())
-            return;
-        poll.stop();
-        sawBox = true;
-        boxSize = box->size();
-        layouttest::Keep(box->grab().toImage(), "about_tall");
-        ASSERT_NE(box->Command1, nullptr);
-        EXPECT_EQ(box->InfoText(0), layouttest::kTitle);
-        QTest::mouseClick(box->Command1, Qt::LeftButton);
-        QTest::qWait(100);
-        stayedOpen = box->isVisible() && QApplication::activeModalWidget() == box;
-        box->reject();
-    });
-    poll.start(20);
-    Press("mnInfo"); // returns when the box closes
-    EXPECT_TRUE(sawBox);
+    EXPECT_TRUE(testsupport::WhileModalBoxShows(
+        "the information box after Ebook Info", [&] { Press("mnInfo"); },
+        [&](QWidget& shown) {
+            auto* box = qobject_cast<frmAbout*>(&shown);
+            ASSERT_NE(box, nullptr);
+            boxSize = box->size();
+            layouttest::Keep(box->grab().toImage(), "about_tall");
+            ASSERT_NE(box->Command1, nullptr);
+            EXPECT_EQ(box->InfoText(0), layouttest::kTitle);
+            QTest::mouseClick(box->Command1, Qt::LeftButton);
+            stayedOpen = box->isVisible() && QApplication::activeModalWidget() == box;
+            box->reject();
+        }));
     EXPECT_TRUE(stayedOpen);
     EXPECT_EQ(boxSize, QSize(326, 544));
     EXPECT_EQ(window_->LoadedAboutBox(), nullptr) << "closing the box unloads it";
-    ASSERT_TRUE(
-        WaitUntil([&] { return window_->WebView->currentUrl().startsWith("https://quillamore.example"); }));
+    ASSERT_TRUE(WaitUntil("the browser sent to the maker's site", [&] {
+        return window_->WebView->currentUrl().startsWith("https://quillamore.example");
+    }));
     ExpectPanelStillOpen();
 
     Press("mnHome");
@@ -224,8 +230,8 @@ TEST_P(Commands, ForbiddenPrintingGreysPrintFromTheStart) {
         for (const char* other : {"mnBack", "mnNext", "mnStop", "mnRefresh", "mnHome", "mnInfo", "mnExit"})
             EXPECT_TRUE(Enabled(other)) << other;
         if (printing == 1) {
-            Press("mnPrint"); // cannot be chosen
-            QTest::qWait(200);
+            Press("mnPrint"); // cannot be chosen: nothing is even posted that a wait could see
+            QCoreApplication::processEvents();
             EXPECT_EQ(window_->WebView->printHandler()->dialog(), nullptr);
             if (full_) {
                 full_->cmdMenu_Click();

@@ -89,7 +89,7 @@ protected:
         const QProcess& process = ebooks_.Start(path);
         std::optional<XWindow> window;
         EXPECT_TRUE(
-            WaitUntil([&] { return (window = ShownWindow(process.processId())).has_value(); }, 60000));
+            WaitUntil("the started e-book's window", [&] { return (window = ShownWindow(process.processId())).has_value(); }, 60000));
         return window.value_or(XWindow{});
     }
 
@@ -112,6 +112,7 @@ TEST_F(BuiltEbook, QuorrelShowsItsHomePageUnderTheMenuBarTitledWithTheBook) {
                              {place.center().x(), place.bottom() - 30}};
     QImage shot;
     EXPECT_TRUE(WaitUntil(
+        "the page's colour across the browser",
         [&] {
             shot = Screenshot();
             return std::all_of(std::begin(probes), std::end(probes),
@@ -135,6 +136,7 @@ TEST_F(BuiltEbook, WendrilCoversTheWholeScreenWithoutBorderAndItsToggleOpensTheP
     const QPoint corners[] = {{0, 0}, {right, 0}, {0, bottom}, {right, bottom}, screen.center()};
     QImage shot;
     EXPECT_TRUE(WaitUntil(
+        "the page's colour in every corner of the screen",
         [&] {
             shot = Screenshot();
             return std::all_of(std::begin(corners), std::end(corners),
@@ -151,6 +153,7 @@ TEST_F(BuiltEbook, WendrilCoversTheWholeScreenWithoutBorderAndItsToggleOpensTheP
     EXPECT_TRUE(PixelIs(shot, panelGround.x(), panelGround.y(), colour)) << "the panel starts closed";
     RunTool("xdotool", {"mousemove", QString::number(16), QString::number(toggleTop + 8), "click", "1"});
     EXPECT_TRUE(WaitUntil(
+        "the panel to open after a click on the toggle",
         [&] {
             shot = Screenshot();
             return PixelIs(shot, panelGround.x(), panelGround.y(), Qt::white);

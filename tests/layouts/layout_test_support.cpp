@@ -1,22 +1,26 @@
 #include "layout_test_support.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QThread>
+#include "wait_for.h"
+
+#include <QWidget>
+#include <QWindow>
 #include <cstdlib>
 
 namespace layouttest {
 
-bool WaitUntil(const std::function<bool()>& done, int timeoutMs) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(2);
-    }
-    return true;
+::testing::AssertionResult WaitUntil(const std::string& what, const std::function<bool()>& done, int timeoutMs) {
+    return testsupport::WaitFor(what, done, std::chrono::milliseconds(timeoutMs));
+}
+
+::testing::AssertionResult DisplayCaughtUp() {
+    QWidget marker;
+    marker.setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus |
+                          Qt::X11BypassWindowManagerHint);
+    marker.setAttribute(Qt::WA_ShowWithoutActivating);
+    marker.setGeometry(0, 0, 1, 1);
+    marker.show();
+    return testsupport::WaitFor("the display to answer the requests sent so far",
+                                [&] { return marker.windowHandle() && marker.windowHandle()->isExposed(); });
 }
 
 bool PixelIs(const QImage& image, int x, int y, QColor color) {

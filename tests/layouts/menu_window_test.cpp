@@ -72,7 +72,7 @@ TEST_F(MenuLayout, ResizeKeepsTheBrowserBetweenTheEdgesAndTheStatusBar) {
     for (const QSize size : {QSize(700, 500), QSize(1000, 260), QSize(300, 700)}) {
         SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height());
         window_->resize(size);
-        ASSERT_TRUE(WaitUntil([&] { return window_->size() == size; }));
+        ASSERT_TRUE(WaitUntil("the window to take the new size", [&] { return window_->size() == size; }));
         ExpectLayoutFills();
     }
 }
@@ -80,10 +80,10 @@ TEST_F(MenuLayout, ResizeKeepsTheBrowserBetweenTheEdgesAndTheStatusBar) {
 TEST_F(MenuLayout, TooSmallForTheStatusBarKeepsTheBrowsersHeight) {
     window_->showNormal();
     window_->resize(400, 300);
-    ASSERT_TRUE(WaitUntil([&] { return window_->size() == QSize(400, 300); }));
+    ASSERT_TRUE(WaitUntil("the window to take 400x300", [&] { return window_->size() == QSize(400, 300); }));
     const int heightBefore = window_->WebView->height();
     window_->resize(400, window_->menuBar()->height() + 10); // inner height below the status bar's
-    ASSERT_TRUE(WaitUntil([&] { return window_->Surface()->height() < 25; }));
+    ASSERT_TRUE(WaitUntil("the inner area to be lower than the status bar", [&] { return window_->Surface()->height() < 25; }));
     EXPECT_EQ(window_->WebView->height(), heightBefore);
     EXPECT_EQ(window_->WebView->geometry().right() + 1, window_->Surface()->width());
 }

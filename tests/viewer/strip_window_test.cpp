@@ -6,36 +6,29 @@
 #include "line_control.h"
 #include "print_handler.h"
 #include "scripted_desktop.h"
+#include "stalled_load.h"
 #include "viewer_book.h"
 #include "viewer_test_main.h"
+#include "wait_for.h"
 #include "web_view.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPrintDialog>
 #include <QStatusBar>
 #include <QTest>
-#include <QTimer>
 #include <QToolButton>
+#include <QWindow>
+#include <QWebEngineHistory>
+#include <QWebEnginePage>
 #include <QWebEngineView>
-#include <functional>
 #include <gtest/gtest.h>
+#include <optional>
 
+using testsupport::WaitFor;
 using viewertest::Encoded;
 
 namespace {
-
-bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 30000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QTest::qWait(10);
-    }
-    return true;
-}
 
 std::string Page(const std::string& title, const std::string& body) {
     return "<html><head><title>" + title + "</title></head><body>" + body + "</body></html>";
@@ -43,6 +36,15 @@ std::string Page(const std::string& title, const std::string& body) {
 
 QString Title(const StripWindow& window) {
     return window.WebView->view()->title();
+}
+
+::testing::AssertionResult WaitForExposed(QWidget& window) {
+    return WaitFor("the window to show on the display",
+                   [&] { return window.windowHandle() && window.windowHandle()->isExposed(); });
+}
+
+::testing::AssertionResult WaitForTitle(const StripWindow& window, const QString& title) {
+    return WaitFor("the page titled " + title.toStdString(), [&] { return Title(window) == title; });
 }
 
 class StripWindowTest : public ::testing::Test {
@@ -60,6 +62,15 @@ protected:
         window->resize(800, 600);
         window->show();
         return window;
+    }
+
+    // The commands that send a keystroke send it to the focus, so the window must hold it first.
+    static ::testing::AssertionResult FocusOnHome(StripWindow& window) {
+        window.activateWindow();
+        window.cmdHome->setFocus();
+        return WaitFor("the e-book window to be active with the focus on Home", [&] {
+            return window.isActiveWindow() && QApplication::focusWidget() == window.cmdHome;
+        });
     }
 
     viewertest::Folder folder;
@@ -99,7 +110,7 @@ TEST_F(StripWindowTest, LayoutOfTheThreeTemplates) {
         StripWindow window(settings, folder.path(), "none");
         window.resize(900, 500);
         window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        ASSERT_TRUE(WaitForExposed(window));
         ExpectResizeRule(window, settings);
         EXPECT_EQ(window.Line1[1]->Color(), QColor(128, 128, 128));
         EXPECT_EQ(window.Line1[0]->Color(), QColor(Qt::white));
@@ -124,7 +135,7 @@ TEST_F(StripWindowTest, ResizeRuleFollowsEverySizeAndSkipsWhatCannotBe) {
     const StripSettings settings = StripSettingsFor("standard");
     StripWindow window(settings, folder.path(), "none");
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(WaitForExposed(window));
     for (QSize size : {QSize(640, 480), QSize(1200, 900), QSize(333, 222)}) {
         window.resize(size);
         QCoreApplication::processEvents();
@@ -146,98 +157,128 @@ TEST_F(StripWindowTest, ResizeRuleFollowsEverySizeAndSkipsWhatCannotBe) {
 
 TEST_F(StripWindowTest, CommandsMoveThroughTheHistory) {
     auto window = Started(viewertest::BuiltSettings("Garden Notes"));
-    ASSERT_TRUE(WaitUntil([&] { return Title(*window) == "Home"; }));
+    ASSERT_TRUE(WaitForTitle(*window, "Home"));
     EXPECT_EQ(window->windowTitle(), "Garden Notes");
     EXPECT_EQ(window->HomeUrl, "RES://" + folder.path() + "/guide.exe/index.htm");
+    QWebEngineHistory* history = window->WebView->view()->history();
 
-    // Back at the first page and Next at the last change nothing.
+    // Back at the first page and Next at the last have no entry to go to.
     QTest::mouseClick(window->cmdback, Qt::LeftButton);
     QTest::mouseClick(window->CmdNext, Qt::LeftButton);
-    QTest::qWait(300);
+    EXPECT_EQ(history->currentItemIndex(), 0);
     EXPECT_EQ(Title(*window), "Home");
 
     window->Navigate("RES://" + folder.path() + "/guide.exe/page2.htm");
-    ASSERT_TRUE(WaitUntil([&] { return Title(*window) == "Second"; }));
+    ASSERT_TRUE(WaitForTitle(*window, "Second"));
     QTest::mouseClick(window->CmdNext, Qt::LeftButton);
-    QTest::qWait(300);
+    EXPECT_EQ(history->currentItemIndex(), 1);
     EXPECT_EQ(Title(*window), "Second");
     QTest::mouseClick(window->cmdback, Qt::LeftButton);
-    ASSERT_TRUE(WaitUntil([&] { return Title(*window) == "Home"; }));
+    ASSERT_TRUE(WaitForTitle(*window, "Home"));
     QTest::mouseClick(window->CmdNext, Qt::LeftButton);
-    ASSERT_TRUE(WaitUntil([&] { return Title(*window) == "Second"; }));
+    ASSERT_TRUE(WaitForTitle(*window, "Second"));
 
     QTest::mouseClick(window->cmdHome, Qt::LeftButton);
-    ASSERT_TRUE(WaitUntil([&] { return Title(*window) == "Home"; }));
-    QTest::mouseClick(window->cmdRefresh, Qt::LeftButton);
-    QTest::mouseClick(window->CmdStop, Qt::LeftButton);
-    QTest::qWait(300);
-    EXPECT_EQ(Title(*window), "Home");
+    ASSERT_TRUE(WaitForTitle(*window, "Home"));
+    EXPECT_EQ(history->count(), 3) << "Home navigates anew";
     EXPECT_TRUE(desktop.msgBoxes.empty());
     EXPECT_EQ(Ends(), 0);
 }
 
+TEST_F(StripWindowTest, RefreshLoadsThePageAgain) {
+    auto window = Started(viewertest::BuiltSettings("Garden Notes"));
+    ASSERT_TRUE(WaitForTitle(*window, "Home"));
+    QWebEnginePage* page = window->WebView->view()->page();
+    // A value a script leaves behind lives only as long as the page.
+    auto mark = [&] {
+        std::optional<QVariant> value;
+        page->runJavaScript("window.mark", [&](const QVariant& seen) { value = seen; });
+        EXPECT_TRUE(WaitFor("the page's answer to a script", [&] { return value.has_value(); }));
+        return value.value_or(QVariant());
+    };
+    page->runJavaScript("window.mark = 42");
+    ASSERT_EQ(mark().toInt(), 42);
+    QTest::mouseClick(window->cmdRefresh, Qt::LeftButton);
+    EXPECT_TRUE(WaitFor("the page loaded again, without the value a script left", [&] {
+        const QVariant value = mark();
+        return !value.isValid() || value.toInt() != 42;
+    }));
+    EXPECT_EQ(Title(*window), "Home");
+    EXPECT_EQ(window->WebView->view()->history()->count(), 1);
+}
+
+TEST_F(StripWindowTest, StopEndsTheLoadInProgress) {
+    auto window = Started(viewertest::BuiltSettings("Garden Notes"));
+    ASSERT_TRUE(WaitForTitle(*window, "Home"));
+    EXPECT_TRUE(viewertest::StopEndsAStalledLoad(
+        *window->WebView->view()->page(), [&](const std::string& address) { window->Navigate(address); },
+        [&] { QTest::mouseClick(window->CmdStop, Qt::LeftButton); }));
+    EXPECT_TRUE(desktop.msgBoxes.empty());
+}
+
 TEST_F(StripWindowTest, PrintSettingDisablesOnlyPrint) {
     for (int printing : {0, 1, 2}) {
+        SCOPED_TRACE(printing);
         SettingsBag bag = viewertest::BuiltSettings("P");
         bag.WriteProperty("Printing", static_cast<std::int16_t>(printing));
         auto window = Started(bag);
-        window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-        EXPECT_EQ(window->cmdPrint->isEnabled(), printing != 1) << printing;
+        ASSERT_TRUE(FocusOnHome(*window));
+        EXPECT_EQ(window->cmdPrint->isEnabled(), printing != 1);
         for (QToolButton* other : {window->cmdback, window->CmdNext, window->CmdStop, window->cmdRefresh,
                                    window->cmdHome, window->cmdFind, window->cmdInfo, window->cmdExit})
             EXPECT_TRUE(other->isEnabled());
         QTest::mouseClick(window->cmdPrint, Qt::LeftButton);
-        QCoreApplication::processEvents();
-        EXPECT_EQ(window->WebView->printHandler()->dialog() != nullptr, printing != 1) << printing;
-        if (auto* dialog = window->WebView->printHandler()->dialog())
-            dialog->reject();
+        if (printing == 1) {
+            // A disabled button takes no click: nothing is even posted that a wait could see.
+            QCoreApplication::processEvents();
+            EXPECT_EQ(window->WebView->printHandler()->dialog(), nullptr);
+        } else {
+            ASSERT_TRUE(WaitFor("the print dialog to show after Print",
+                                [&] { return window->WebView->printHandler()->dialog(); }));
+            window->WebView->printHandler()->dialog()->reject();
+        }
     }
 }
 
 TEST_F(StripWindowTest, FindAndPrintReachTheBrowserFromAStripButton) {
-    for (bool find : {true, false}) {
-        auto window = Started(viewertest::BuiltSettings("F"));
-        window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-        ASSERT_TRUE(WaitUntil([&] { return Title(*window) == "Home"; }));
-        window->cmdHome->setFocus();
-        QTest::mouseClick(find ? window->cmdFind : window->cmdPrint, Qt::LeftButton);
-        if (find) {
-            ASSERT_TRUE(WaitUntil(
-                [&] { return window->WebView->findDialog() && window->WebView->findDialog()->isVisible(); }));
-            EXPECT_EQ(window->WebView->printHandler()->dialog(), nullptr);
-            window->WebView->findDialog()->hide();
-        } else {
-            ASSERT_TRUE(WaitUntil([&] { return window->WebView->printHandler()->dialog() != nullptr; }));
-            EXPECT_EQ(window->WebView->findDialog(), nullptr);
-            window->WebView->printHandler()->dialog()->reject();
-        }
-    }
+    auto window = Started(viewertest::BuiltSettings("F"));
+    ASSERT_TRUE(WaitForTitle(*window, "Home"));
+    WebView* web = window->WebView;
+    ASSERT_TRUE(FocusOnHome(*window));
+    QTest::mouseClick(window->cmdFind, Qt::LeftButton);
+    ASSERT_TRUE(WaitFor("the find dialog to show after Find",
+                        [&] { return web->findDialog() && web->findDialog()->isVisible(); }));
+    EXPECT_EQ(web->printHandler()->dialog(), nullptr);
+    web->findDialog()->hide(); // it held the focus while it showed
+
+    ASSERT_TRUE(FocusOnHome(*window));
+    QTest::mouseClick(window->cmdPrint, Qt::LeftButton);
+    ASSERT_TRUE(WaitFor("the print dialog to show after Print", [&] { return web->printHandler()->dialog(); }));
+    EXPECT_FALSE(web->findDialog()->isVisible());
+    web->printHandler()->dialog()->reject();
 }
 
 TEST_F(StripWindowTest, InfoShowsTheBoxModallyAndUnloadsItAfterwards) {
     auto window = Started(viewertest::BuiltSettings("Garden Notes"));
     ASSERT_NE(window->LoadedAboutBox(), nullptr); // loaded hidden by the start-up
     EXPECT_FALSE(window->LoadedAboutBox()->isVisible());
-    int shown = 0;
-    std::string title;
+    // Twice: the first time shows the box the start-up loaded, the second a box loaded anew.
     for (int i = 0; i < 2; ++i) {
-        QTimer::singleShot(200, [&] {
-            frmAbout* box = window->LoadedAboutBox();
-            if (!box)
-                return;
-            ++shown;
-            title = box->InfoText(0);
-            EXPECT_TRUE(box->isModal());
-            EXPECT_EQ(box->parentWidget(), window.get());
-            QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(3, 3)); // the margin
-        });
-        QTest::mouseClick(window->cmdInfo, Qt::LeftButton);
+        SCOPED_TRACE(i);
+        std::string title;
+        EXPECT_TRUE(testsupport::WhileModalBoxShows(
+            "the information box after Info", [&] { QTest::mouseClick(window->cmdInfo, Qt::LeftButton); },
+            [&](QWidget& shown) {
+                frmAbout* box = window->LoadedAboutBox();
+                ASSERT_EQ(&shown, box);
+                title = box->InfoText(0);
+                EXPECT_TRUE(box->isModal());
+                EXPECT_EQ(box->parentWidget(), window.get());
+                QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(3, 3)); // the margin
+            }));
+        EXPECT_EQ(title, "Garden Notes");
         EXPECT_EQ(window->LoadedAboutBox(), nullptr);
     }
-    EXPECT_EQ(shown, 2);
-    EXPECT_EQ(title, "Garden Notes");
 }
 
 TEST_F(StripWindowTest, ExitShowsTheClosingMessageTitledWithTheEbookTitleThenEnds) {
