@@ -16,6 +16,14 @@
 
 using namespace uitest;
 
+// Readable places and sizes in failures.
+void PrintTo(const QPoint& point, std::ostream* out) {
+    *out << "(" << point.x() << ", " << point.y() << ")";
+}
+void PrintTo(const QSize& size, std::ostream* out) {
+    *out << size.width() << " x " << size.height();
+}
+
 namespace {
 
 // Controls that lie on top of each other on purpose: the progress track, fill and label; the
