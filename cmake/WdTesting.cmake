@@ -2,10 +2,11 @@ include(GoogleTest)
 
 # wd_add_gtest(name SOURCES ... LIBS ... [GUI] [BROWSER] [EXCLUSIVE_DISPLAY] [TIMEOUT s])
 #   GUI:     Qt widgets on the offscreen platform.
-#   BROWSER: a WebEngine view, sandbox off; each test case runs on an X display (Xvfb) of its own.
+#   BROWSER: a WebEngine view, sandbox off; each test case runs on an X display (Xvfb) of its own
+#            and counts as two processors for ctest -j (the browser and its page renderer).
 #   EXCLUSIVE_DISPLAY: the test looks at the whole screen (screenshots of started programs), so no
 #            other test with this flag runs at the same time.
-#   TIMEOUT: seconds one test case may take (120 by default); a case still running then ends its
+#   TIMEOUT: seconds one test case may take (120 by default, 300 with BROWSER); a case still running then ends its
 #            program with a message naming the case and what it waited for. ctest's own timeout
 #            sits a minute later, only for a program that cannot even do that.
 function(wd_add_gtest name)
@@ -29,8 +30,16 @@ function(wd_add_gtest name)
   elseif(T_GUI)
     set(env "QT_QPA_PLATFORM=offscreen" "ASAN_OPTIONS=detect_leaks=0:new_delete_type_mismatch=0")
   endif()
+  set(processors 1)
+  if(T_BROWSER)
+    set(processors 2)
+  endif()
   if(NOT T_TIMEOUT)
-    set(T_TIMEOUT 120)
+    if(T_BROWSER)
+      set(T_TIMEOUT 300)
+    else()
+      set(T_TIMEOUT 120)
+    endif()
   endif()
   list(APPEND env "WD_TEST_DEADLINE=${T_TIMEOUT}")
   math(EXPR backstop "${T_TIMEOUT} + 60")
@@ -47,5 +56,5 @@ function(wd_add_gtest name)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT ${backstop} ${lock})
+    PROPERTIES TIMEOUT ${backstop} PROCESSORS ${processors} ${lock})
 endfunction()

@@ -89,7 +89,7 @@ protected:
         const QProcess& process = ebooks_.Start(path);
         std::optional<XWindow> window;
         EXPECT_TRUE(
-            WaitUntil("the started e-book's window", [&] { return (window = ShownWindow(process.processId())).has_value(); }, 60000));
+            WaitUntil("the started e-book's window", [&] { return (window = ShownWindow(process.processId())).has_value(); }, 120000));
         return window.value_or(XWindow{});
     }
 
@@ -118,7 +118,7 @@ TEST_F(BuiltEbook, QuorrelShowsItsHomePageUnderTheMenuBarTitledWithTheBook) {
             return std::all_of(std::begin(probes), std::end(probes),
                                [&](QPoint p) { return PixelIs(shot, p.x(), p.y(), colour); });
         },
-        60000));
+        120000));
     Keep(shot, "quorrel");
     // The menu bar's top row is not the page.
     EXPECT_FALSE(PixelIs(shot, place.center().x(), place.top() + 3, colour));
@@ -142,7 +142,7 @@ TEST_F(BuiltEbook, WendrilCoversTheWholeScreenWithoutBorderAndItsToggleOpensTheP
             return std::all_of(std::begin(corners), std::end(corners),
                                [&](QPoint p) { return PixelIs(shot, p.x(), p.y(), colour); });
         },
-        60000));
+        120000));
     Keep(shot, "wendril_closed");
 
     // The toggle: 255 twips square at 120 from the left, its top 700 twips above the bottom edge.

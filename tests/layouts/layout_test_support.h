@@ -11,7 +11,7 @@ namespace layouttest {
 
 // Runs the event loop until `done` holds; after `timeoutMs` the failure says what was waited for.
 [[nodiscard]] ::testing::AssertionResult WaitUntil(const std::string& what, const std::function<bool()>& done,
-                                                   int timeoutMs = 60000);
+                                                   int timeoutMs = 120000);
 
 // Waits until the display has answered every request sent before: a window shown now is exposed
 // only after the display has sent the events of the earlier moves and resizes.

@@ -10,8 +10,9 @@ class QWidget;
 
 namespace testsupport {
 
-// Generous: several test programs with browsers share the machine.
-inline constexpr std::chrono::milliseconds kWaitDeadline{60000};
+// Generous: several test programs with browsers share the machine, and a first page load there
+// has been seen to take over a minute.
+inline constexpr std::chrono::milliseconds kWaitDeadline{120000};
 
 // Runs the event loop until `done` holds.
 [[nodiscard]] ::testing::AssertionResult WaitFor(const std::string& what, const std::function<bool()>& done,

@@ -38,7 +38,7 @@ namespace viewertest {
     if (result) {
         stop();
         result = testsupport::WaitFor("the end of the load that Stop should stop", [&] { return end.has_value(); },
-                                      std::chrono::seconds(30));
+                                      std::chrono::seconds(60));
     }
     QObject::disconnect(watch);
     if (result && *end != QWebEngineLoadingInfo::LoadStoppedStatus)
