@@ -13,16 +13,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <set>
+#include <string>
 
 using namespace uitest;
-
-// Readable places and sizes in failures.
-void PrintTo(const QPoint& point, std::ostream* out) {
-    *out << "(" << point.x() << ", " << point.y() << ")";
-}
-void PrintTo(const QSize& size, std::ostream* out) {
-    *out << size.width() << " x " << size.height();
-}
 
 namespace {
 
@@ -131,6 +124,7 @@ struct Place {
     const char* in; // the frame or panel that holds it; null: the tab, or the wizard itself
     const char* name;
     int left, top, width = 0, height = 0;
+    bool wholeRows = false; // a list cut down to the whole rows that fit the height
 };
 
 // Where a full width would reach into the neighbour on the right or below, the control stops one
@@ -193,7 +187,7 @@ const Place kMainWindow[] = {
 
     {4, nullptr, "Frame3", 240, 840, 7815, 2175},
     {4, "Frame3", "Label12", 240, 360, 975, 255},
-    {4, "Frame3", "File1", 1440, 240, 2295, 675},
+    {4, "Frame3", "File1", 1440, 240, 2295, 675, true},
     {4, "Frame3", "Label27", 3840, 240, 255, 255},
     {4, "Frame3", "Command3", 3840, 600, 1095, 255},
     {4, "Frame3", "Label6", 150, 1080},
@@ -250,6 +244,13 @@ const Place kWizard[] = {
     {-1, "F4", "Command2", 3600, 3120, 1935, 375},
 };
 
+std::string Text(QPoint point) {
+    return std::to_string(point.x()) + ", " + std::to_string(point.y());
+}
+std::string Text(QSize size) {
+    return std::to_string(size.width()) + " x " + std::to_string(size.height());
+}
+
 void ExpectAtItsPlace(QWidget& window, QWidget* tabs, const Place& place) {
     SCOPED_TRACE(place.name);
     auto* control = window.findChild<QWidget*>(QString::fromLatin1(place.name));
@@ -258,17 +259,23 @@ void ExpectAtItsPlace(QWidget& window, QWidget* tabs, const Place& place) {
     if (place.in) {
         ASSERT_NE(control->parentWidget(), nullptr);
         EXPECT_EQ(control->parentWidget()->objectName(), QString::fromLatin1(place.in));
-        EXPECT_EQ(control->pos(), corner);
+        EXPECT_EQ(Text(control->pos()), Text(corner));
     } else if (tabs) {
-        EXPECT_EQ(control->mapTo(tabs, QPoint(0, 0)), corner);
+        EXPECT_EQ(Text(control->mapTo(tabs, QPoint(0, 0))), Text(corner));
     } else {
         EXPECT_EQ(control->parentWidget(), &window);
-        EXPECT_EQ(control->pos(), corner);
+        EXPECT_EQ(Text(control->pos()), Text(corner));
     }
-    if (place.width)
-        EXPECT_EQ(control->size(), QSize(place.width / 15, place.height / 15));
-    else
-        EXPECT_EQ(control->size(), control->sizeHint()) << "sized to its text";
+    const QSize size(place.width / 15, place.height / 15);
+    if (!place.width) {
+        EXPECT_EQ(Text(control->size()), Text(control->sizeHint())) << "sized to its text";
+    } else if (place.wholeRows) {
+        EXPECT_EQ(control->width(), size.width());
+        EXPECT_LE(control->height(), size.height());
+        EXPECT_GT(control->height(), size.height() - control->fontMetrics().height()) << "no whole row cut off";
+    } else {
+        EXPECT_EQ(Text(control->size()), Text(size));
+    }
 }
 
 TEST_F(LayoutTest, EveryControlSitsAtItsPlaceWithItsSize) {
