@@ -1,6 +1,7 @@
 #include "bag_package.h"
 #include "fake_project_window.h"
 #include "modmain.h"
+#include "named_pipe.h"
 #include "project_file.h"
 #include "project_test_support.h"
 #include "scripted_desktop.h"
@@ -298,6 +299,7 @@ TEST_F(ProjectFileTest, FilesThatAreNoProjectOfThisVersionAskWithTheirVersion) {
         {"damaged.pgw", "2.4", "UNTITLED EBOOK", false},
         {"missing.pgw", "2.4", "UNTITLED EBOOK", false},
         {"empty.pgw", "2.4", "UNTITLED EBOOK", false},
+        {"pipe.pgw", "2.4", "UNTITLED EBOOK", false}, // nothing ever writes to it
     };
     WriteProject(tmp / "no-version.pgw", withoutVersion);
     WriteProject(tmp / "other-version.pgw", olderVersion);
@@ -307,6 +309,7 @@ TEST_F(ProjectFileTest, FilesThatAreNoProjectOfThisVersionAskWithTheirVersion) {
     damaged[recordAt] = '\x12';
     WriteFile(tmp / "damaged.pgw", damaged);
     WriteFile(tmp / "empty.pgw", "");
+    const testsupport::NamedPipe pipe(tmp / "pipe.pgw");
 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -316,7 +319,8 @@ TEST_F(ProjectFileTest, FilesThatAreNoProjectOfThisVersionAskWithTheirVersion) {
             ModMain::ProjectFolder = "untouched/";
             FakeProjectWindow w = Other();
             const ProjectFields before = w.f;
-            ProjectFile::loadProject(w, tmp / c.name, kOwn);
+            testsupport::ExpectNoWaitOnPipe(
+                pipe.path(), [&] { ProjectFile::loadProject(w, tmp / c.name, kOwn); }, "loadProject");
             ASSERT_EQ(desk.msgBoxes.size(), 1u);
             EXPECT_EQ(desk.msgBoxes[0].text, VersionQuestion(c.saved));
             EXPECT_EQ(desk.msgBoxes[0].title, "Wrong Version!");

@@ -1,4 +1,5 @@
 #include "elf_test_files.h"
+#include "named_pipe.h"
 
 #include <elf.h>
 #include <gtest/gtest.h>
@@ -296,6 +297,19 @@ TEST_F(ResourcesTest, InputsThatAreNotProgramsFailCleanly) {
     const auto plain = platform::ResourceIndex::Load(book_);
     ASSERT_TRUE(plain.has_value());
     EXPECT_TRUE(plain->entries().empty());
+}
+
+TEST_F(ResourcesTest, NamedPipeIsRefusedWithoutWaitingForAWriter) {
+    const testsupport::NamedPipe pipe(folder_ + "/pipe.exe");
+    testsupport::ExpectNoWaitOnPipe(
+        pipe.path(),
+        [&] {
+            EXPECT_FALSE(platform::ResourceIndex::Load(pipe.path()).has_value());
+            EXPECT_EQ(platform::BeginUpdateResource(pipe.path(), false), nullptr);
+            std::string bytes;
+            EXPECT_FALSE(platform::ReadResource(pipe.path(), {ResId::Number(1), ResId::Number(1), 0, 0, 1}, bytes));
+        },
+        "resource reader");
 }
 
 TEST_F(ResourcesTest, ProgramWithoutSectionTableGetsOne) {

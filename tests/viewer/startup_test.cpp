@@ -5,6 +5,7 @@
 #include "desktop.h"
 #include "exe_resources.h"
 #include "md5.h"
+#include "named_pipe.h"
 #include "startup.h"
 #include "viewer_book.h"
 
@@ -254,6 +255,13 @@ TEST_F(StartupTest, TruncatedEbooksStartOnDefaults) {
         viewertest::WriteBytes(BookPath(), whole.substr(0, length));
         EXPECT_EQ(Start(), Defaults()) << "length " << length;
     }
+}
+
+TEST_F(StartupTest, NamedPipeAsTheOwnFileStartsOnDefaults) {
+    const testsupport::NamedPipe pipe(BookPath());
+    std::vector<std::string> lines;
+    testsupport::ExpectNoWaitOnPipe(pipe.path(), [&] { lines = Start(); }, "start-up");
+    EXPECT_EQ(lines, Defaults());
 }
 
 TEST_F(StartupTest, PackageStartPointingAnywhereGivesDefaults) {

@@ -11,7 +11,7 @@ namespace browser {
 
 std::unique_ptr<ResourceDevice> ResourceDevice::Open(const std::string& path, std::uint64_t offset,
                                                      std::uint64_t size) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return nullptr;
     return Adopt(fd, offset, size);

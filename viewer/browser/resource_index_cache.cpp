@@ -30,7 +30,7 @@ std::shared_ptr<const ResourceIndexCache::Cached> ResourceIndexCache::IndexFor(c
     auto index = platform::ResourceIndex::Load(executable);
     // Load opens the path anew: make sure it read the same file that the caller holds open.
     FileIdentity loaded;
-    const int check = ::open(executable.c_str(), O_RDONLY | O_CLOEXEC);
+    const int check = ::open(executable.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     const bool same = check >= 0 && IdentityOf(check, loaded) && loaded == identity;
     if (check >= 0)
         ::close(check);
@@ -44,7 +44,7 @@ std::shared_ptr<const ResourceIndexCache::Cached> ResourceIndexCache::IndexFor(c
 std::unique_ptr<QIODevice> ResourceIndexCache::OpenResource(const std::string& executable,
                                                             const platform::ResId& type,
                                                             const platform::ResId& name) {
-    const int fd = ::open(executable.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(executable.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return nullptr;
     FileIdentity identity;
