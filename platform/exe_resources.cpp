@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <unordered_map>
 
 namespace platform {
@@ -43,6 +44,9 @@ bool WriteAll(int fd, const void* data, std::uint64_t size, std::uint64_t offset
         if (put < 0 && errno == EINTR) {
             continue;
         }
+        if (put == 0) {
+            errno = ENOSPC; // a regular file takes no bytes only when there is no room
+        }
         if (put <= 0) {
             return false;
         }
@@ -69,6 +73,7 @@ int OpenRegular(const std::string& path, int flags, std::uint64_t& size) {
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
+        errno = 0; // no system error: the file is of the wrong kind
         return -1;
     }
     size = static_cast<std::uint64_t>(st.st_size);
@@ -93,12 +98,17 @@ public:
     ResourceUpdate(const ResourceUpdate&) = delete;
     ResourceUpdate& operator=(const ResourceUpdate&) = delete;
 
-    bool readExistingTrailer(std::string& error) {
+    // The whole section must read as the reader reads it: an update on top of blocks the reader refuses
+    // would give a file that finds nothing.
+    bool readExisting(std::string& error) {
         if (!image_.resourceSection) {
             return true;
         }
         const GElf_Shdr& s = image_.sections[*image_.resourceSection];
         const elf::FileSource source(fd_, image_.fileSize);
+        if (!resdir::ReadDirectory(source, s.sh_offset, s.sh_size, error)) {
+            return false;
+        }
         const auto newest = resdir::ReadTrailer(source, s.sh_offset, s.sh_size, error);
         if (!newest) {
             return false;
@@ -107,22 +117,27 @@ public:
         return true;
     }
 
+    const std::string& error() const { return error_; }
+
     bool update(const ResId& type, const ResId& name, std::uint16_t language, const void* data,
                 std::uint64_t size) {
-        if (failed_ || (data == nullptr && size != 0)) {
+        if (failed_) {
+            return false;
+        }
+        if (data == nullptr && size != 0) {
+            error_ = "no data for a resource of that size";
             return false;
         }
         if (!prepare()) {
-            return fail();
+            return false;
         }
         resdir::JournalEntry entry{
             data == nullptr ? resdir::Op::Delete : resdir::Op::Set, type, name, language, 0, size};
         if (entry.op == resdir::Op::Set) {
-            if (!fitsClass(end_, size) || !WriteAll(fd_, data, size, end_)) {
-                return fail();
+            if (!fitsClass(end_, size) || !append(data, size)) {
+                return false;
             }
-            entry.dataOffset = end_ - sectionOffset_;
-            end_ += size;
+            entry.dataOffset = end_ - size - sectionOffset_;
         }
         const std::string key = resdir::EntryKey(type, name, language);
         const auto [slot, added] = pendingIndex_.try_emplace(key, pending_.size());
@@ -142,36 +157,35 @@ public:
             return true; // nothing changes
         }
         if (!prepare()) {
-            return fail();
+            return false;
         }
         const std::uint64_t blockOffset = end_ - sectionOffset_;
         const std::string block =
             resdir::EncodeBlock(deleteExisting_ ? resdir::kBlockDropsOlder : 0, previous_, pending_);
         std::string tail = block + resdir::EncodeTrailer({blockOffset, block.size()});
         tail.push_back('\0'); // filler: whatever is written over the last byte later damages nothing
-        if (!fitsClass(end_, tail.size()) || !WriteAll(fd_, tail, end_)) {
-            return fail();
+        if (!fitsClass(end_, tail.size()) || !append(tail.data(), tail.size())) {
+            return false;
         }
-        end_ += tail.size();
 
         // Only now are bytes before the original end touched: the section entry and the ELF header.
         section_.sh_size = end_ - sectionOffset_;
         const std::uint64_t entryAt = image_.header.e_shoff + sectionIndex_ * image_.sectionEntrySize();
-        const std::string entryBytes = elf::EncodeSection(image_.is64, section_);
-        if (entryBytes.empty() || !WriteAll(fd_, entryBytes, entryAt)) {
-            return fail();
+        if (!overwrite(elf::EncodeSection(image_.is64, section_), entryAt)) {
+            return false;
         }
-        if (headerChanged_) {
-            const std::string headerBytes = elf::EncodeHeader(image_.is64, image_.header);
-            if (headerBytes.empty() || !WriteAll(fd_, headerBytes, 0)) {
-                return fail();
-            }
+        if (headerChanged_ && !overwrite(elf::EncodeHeader(image_.is64, image_.header), 0)) {
+            return false;
         }
-        return true;
+        return readsBack();
     }
 
     void discard() {
-        if (end_ != originalSize_) {
+        for (auto undo = overwritten_.rbegin(); undo != overwritten_.rend(); ++undo) {
+            (void)WriteAll(fd_, undo->second, undo->first);
+        }
+        struct stat st {};
+        if (::fstat(fd_, &st) != 0 || static_cast<std::uint64_t>(st.st_size) != originalSize_) {
             (void)::ftruncate(fd_, static_cast<off_t>(originalSize_));
         }
     }
@@ -184,7 +198,7 @@ private:
         }
         prepared_ = true;
         if (!image_.resourceSection) {
-            return addSection();
+            return addSection() || fail("the program's sections cannot take a resource section");
         }
         sectionIndex_ = *image_.resourceSection;
         section_ = image_.sections[sectionIndex_];
@@ -193,7 +207,7 @@ private:
             sectionOffset_ = section_.sh_offset;
             return true;
         }
-        return moveSectionToEnd();
+        return moveSectionToEnd() || fail("the resource section cannot be moved to the end of the file");
     }
 
     bool addSection() {
@@ -254,10 +268,9 @@ private:
             bytes += entry;
         }
         bytes += resdir::EncodeHead();
-        if (!fitsClass(end_, bytes.size()) || !WriteAll(fd_, bytes, end_)) {
+        if (!fitsClass(end_, bytes.size()) || !append(bytes.data(), bytes.size())) {
             return false;
         }
-        end_ += bytes.size();
         sectionIndex_ = count - 1;
         section_ = sections.back();
         sectionOffset_ = sectionAt;
@@ -273,37 +286,104 @@ private:
         if (!fitsClass(to, size)) {
             return false;
         }
-        if (to != end_ && !WriteAll(fd_, std::string(to - end_, '\0'), end_)) {
+        const std::string padding(to - end_, '\0');
+        if (!append(padding.data(), padding.size())) {
             return false;
         }
         std::string chunk;
         const elf::FileSource source(fd_, image_.fileSize);
         for (std::uint64_t done = 0; done < size;) {
             const std::uint64_t n = std::min<std::uint64_t>(size - done, 1u << 20);
-            if (!source.readString(from + done, n, chunk) || !WriteAll(fd_, chunk, to + done)) {
+            if (!source.readString(from + done, n, chunk)) {
+                return fail("the resource section cannot be read");
+            }
+            if (!append(chunk.data(), chunk.size())) {
                 return false;
             }
             done += n;
         }
-        end_ = to + size;
         sectionOffset_ = to;
         section_.sh_offset = to;
         return true;
     }
 
     // A 32-bit ELF file holds offsets and sizes of 32 bits only.
-    bool fitsClass(std::uint64_t offset, std::uint64_t size) const {
+    bool fitsClass(std::uint64_t offset, std::uint64_t size) {
         const std::uint64_t limit = image_.is64 ? UINT64_MAX : UINT32_MAX;
-        return offset <= limit && size <= limit - offset;
+        return (offset <= limit && size <= limit - offset) ||
+               fail("the file would grow past what a 32-bit program can hold");
     }
 
-    bool fail() {
+    // Writes at the end of the file and moves the end past the bytes.
+    bool append(const void* data, std::uint64_t size) {
+        if (!WriteAll(fd_, data, size, end_)) {
+            return fail(std::strerror(errno));
+        }
+        end_ += size;
+        return true;
+    }
+
+    // Writes over bytes that were there before Begin, keeping them so that a failed commit can put
+    // them back.
+    bool overwrite(const std::string& bytes, std::uint64_t at) {
+        if (bytes.empty()) {
+            return fail("an ELF structure cannot be encoded");
+        }
+        if (at < originalSize_) {
+            std::string before;
+            const std::uint64_t kept = std::min<std::uint64_t>(bytes.size(), originalSize_ - at);
+            if (!elf::FileSource(fd_, originalSize_).readString(at, kept, before)) {
+                return fail("the file cannot be read");
+            }
+            overwritten_.emplace_back(at, std::move(before));
+        }
+        return WriteAll(fd_, bytes, at) || fail(std::strerror(errno));
+    }
+
+    // The committed file as the reader sees it: readable, with every stored resource at its place and
+    // no deleted one.
+    bool readsBack() {
+        std::string why;
+        const elf::FileSource source(fd_, end_);
+        const std::optional<elf::Image> image = elf::ReadImage(source, why);
+        if (!image || !image->resourceSection) {
+            return fail("the updated file would not read back: " + (image ? "no resource section" : why));
+        }
+        const GElf_Shdr& s = image->sections[*image->resourceSection];
+        const auto entries = resdir::ReadDirectory(source, s.sh_offset, s.sh_size, why);
+        if (!entries) {
+            return fail("the updated file would not read back: " + why);
+        }
+        std::unordered_map<std::string, const ResourceEntry*> found;
+        for (const ResourceEntry& e : *entries) {
+            found.emplace(resdir::EntryKey(e.type, e.name, e.language), &e);
+        }
+        for (const resdir::JournalEntry& p : pending_) {
+            const auto at = found.find(resdir::EntryKey(p.type, p.name, p.language));
+            const bool right = p.op == resdir::Op::Delete
+                                   ? at == found.end()
+                                   : at != found.end() && at->second->offset == sectionOffset_ + p.dataOffset &&
+                                         at->second->size == p.dataSize;
+            if (!right) {
+                return fail("the updated file would not give back what was stored");
+            }
+        }
+        return true;
+    }
+
+    // The first reason given is the one that counts.
+    bool fail(const std::string& why) {
         failed_ = true;
+        if (error_.empty()) {
+            error_ = why;
+        }
         return false;
     }
 
     int fd_;
     elf::Image image_;
+    std::string error_;
+    std::vector<std::pair<std::uint64_t, std::string>> overwritten_; // offset, bytes before the commit
     bool deleteExisting_;
     std::uint64_t originalSize_;
     std::uint64_t end_; // where the next bytes go
@@ -318,32 +398,42 @@ private:
     std::unordered_map<std::string, std::size_t> pendingIndex_;
 };
 
-ResourceUpdate* BeginUpdateResource(const std::string& path, bool deleteExistingResources) {
+ResourceUpdate* BeginUpdateResource(const std::string& path, bool deleteExistingResources, std::string* error) {
+    std::string why;
     std::uint64_t size = 0;
     const int fd = OpenRegular(path, O_RDWR, size);
     if (fd < 0) {
-        return nullptr;
-    }
-    std::string error;
-    std::optional<elf::Image> image = elf::ReadImage(elf::FileSource(fd, size), error);
-    if (!image) {
-        ::close(fd);
-        return nullptr;
-    }
-    auto* handle = new ResourceUpdate(fd, std::move(*image), deleteExistingResources);
-    if (!handle->readExistingTrailer(error)) {
+        why = errno == 0 ? "not an ordinary file" : std::strerror(errno);
+    } else if (std::optional<elf::Image> image = elf::ReadImage(elf::FileSource(fd, size), why)) {
+        auto* handle = new ResourceUpdate(fd, std::move(*image), deleteExistingResources);
+        if (handle->readExisting(why)) {
+            return handle;
+        }
         delete handle;
-        return nullptr;
+    } else {
+        ::close(fd);
     }
-    return handle;
+    if (error != nullptr) {
+        *error = why;
+    }
+    return nullptr;
 }
 
 bool UpdateResource(ResourceUpdate* handle, const ResId& type, const ResId& name, std::uint16_t language,
-                    const void* data, std::uint64_t size) {
-    return handle != nullptr && handle->update(type, name, language, data, size);
+                    const void* data, std::uint64_t size, std::string* error) {
+    if (handle == nullptr) {
+        return false;
+    }
+    if (handle->update(type, name, language, data, size)) {
+        return true;
+    }
+    if (error != nullptr) {
+        *error = handle->error();
+    }
+    return false;
 }
 
-bool EndUpdateResource(ResourceUpdate* handle, bool discard) {
+bool EndUpdateResource(ResourceUpdate* handle, bool discard, std::string* error) {
     if (handle == nullptr) {
         return false;
     }
@@ -353,6 +443,9 @@ bool EndUpdateResource(ResourceUpdate* handle, bool discard) {
     } else if (!handle->commit()) {
         handle->discard();
         ok = false;
+        if (error != nullptr) {
+            *error = handle->error();
+        }
     }
     delete handle;
     return ok;

@@ -22,16 +22,20 @@ struct ResId {
 
 class ResourceUpdate; // an update in progress on one file
 
-// Null when the file cannot be opened for writing or is not an ELF program.
-ResourceUpdate* BeginUpdateResource(const std::string& path, bool deleteExistingResources);
+// Null when the file cannot be opened for writing, is not an ELF program or holds resources that the
+// reader refuses. Each call that fails says why in `error` when one is given.
+ResourceUpdate* BeginUpdateResource(const std::string& path, bool deleteExistingResources,
+                                    std::string* error = nullptr);
 // Adds or replaces (same type, name and language) a resource; the data goes into the file at once.
 // Null data with size 0 deletes the resource; other data of size 0 stores an empty resource.
 // False on failure; a failed handle commits nothing.
 bool UpdateResource(ResourceUpdate* handle, const ResId& type, const ResId& name, std::uint16_t language,
-                    const void* data, std::uint64_t size);
+                    const void* data, std::uint64_t size, std::string* error = nullptr);
 // Commits (discard false) or drops every update of the handle; the handle is freed in both cases.
-// With discard, or when the commit fails, the file is left exactly as it was before Begin.
-bool EndUpdateResource(ResourceUpdate* handle, bool discard);
+// A commit reads the file back as the reader does: a file the reader would refuse, or one that does not
+// give what was stored, fails the commit. With discard, or when the commit fails, the file is left
+// exactly as it was before Begin.
+bool EndUpdateResource(ResourceUpdate* handle, bool discard, std::string* error = nullptr);
 
 struct ResourceEntry {
     ResId type;

@@ -4,7 +4,9 @@
 #include <elf.h>
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sys/stat.h>
 
@@ -310,6 +312,60 @@ TEST_F(ResourcesTest, NamedPipeIsRefusedWithoutWaitingForAWriter) {
             EXPECT_FALSE(platform::ReadResource(pipe.path(), {ResId::Number(1), ResId::Number(1), 0, 0, 1}, bytes));
         },
         "resource reader");
+}
+
+TEST_F(ResourcesTest, BeginRefusesResourcesTheReaderRefuses) {
+    ASSERT_TRUE(WriteOne(book_, ResId::Number(2110), ResId::Text("OLD.HTM"), 1033, "older"));
+    ASSERT_TRUE(WriteOne(book_, ResId::Number(2110), ResId::Text("NEW.HTM"), 1033, "newer"));
+    const std::string good = ReadFile(book_);
+    const auto index = platform::ResourceIndex::Load(book_);
+    ASSERT_TRUE(index.has_value());
+    // The trailer before the filler byte names the newest block; the block names the one before it.
+    const std::size_t trailer = index->sectionOffset() + index->sectionSize() - 1 - 24;
+    const auto newest = Get<std::uint64_t>(good, trailer + 8);
+    const std::size_t newestAt = index->sectionOffset() + newest;
+    const auto older = Get<std::uint64_t>(good, newestAt + 16);
+    struct Case {
+        const char* what;
+        std::function<void(std::string&)> damage;
+    };
+    const Case cases[] = {
+        {"newest block links to itself", [&](std::string& b) { Set<std::uint64_t>(b, newestAt + 16, newest); }},
+        {"older block damaged", [&](std::string& b) { b[index->sectionOffset() + older] ^= 0x20; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string bytes = good;
+        c.damage(bytes);
+        WriteFile(book_, bytes);
+        ASSERT_FALSE(platform::ResourceIndex::Load(book_).has_value()) << "the reader takes it";
+        for (bool dropOld : {false, true}) {
+            std::string error;
+            EXPECT_EQ(platform::BeginUpdateResource(book_, dropOld, &error), nullptr);
+            EXPECT_NE(error.find("resource block"), std::string::npos) << error;
+        }
+        EXPECT_TRUE(ReadFile(book_) == bytes) << "the file changed";
+    }
+}
+
+TEST_F(ResourcesTest, CommitThatTheReaderWouldRefuseLeavesTheFileAsItWas) {
+    // Program headers that lie over the ELF header's section-table fields: once the header names the
+    // new table, the only segment reaches past the end of the file.
+    std::string bytes = ReadFile(book_) + std::string(64 << 10, '\0');
+    const auto tableAt = Get<std::uint64_t>(bytes, offsetof(Elf64_Ehdr, e_shoff));
+    Set<std::uint64_t>(bytes, offsetof(Elf64_Ehdr, e_phoff), 0x20);
+    Set<std::uint16_t>(bytes, offsetof(Elf64_Ehdr, e_phnum), 1);
+    Set<std::uint64_t>(bytes, 0x20 + offsetof(Elf64_Phdr, p_filesz), bytes.size() - tableAt);
+    WriteFile(book_, bytes);
+    ASSERT_TRUE(platform::ResourceIndex::Load(book_).has_value()) << "the reader refuses it before";
+
+    platform::ResourceUpdate* h = platform::BeginUpdateResource(book_, false);
+    ASSERT_NE(h, nullptr);
+    ASSERT_TRUE(platform::UpdateResource(h, ResId::Number(2110), ResId::Text("A.HTM"), 1033, "page", 4));
+    std::string error;
+    EXPECT_FALSE(platform::EndUpdateResource(h, false, &error));
+    EXPECT_NE(error.find("read back"), std::string::npos) << error;
+    EXPECT_TRUE(ReadFile(book_) == bytes) << "the file changed";
 }
 
 TEST_F(ResourcesTest, ProgramWithoutSectionTableGetsOne) {
