@@ -149,9 +149,10 @@ bool Build::storeContent(OutputFile& output, const std::string& outputPath) {
     const std::int16_t mode = ProtectionMode(window_.norightclick(), window_.EncryptContent());
     // One update cycle for the whole list: the data goes into the file as each entry is added, and a
     // cycle per file would cost as much again in opening and committing as the small files themselves.
-    platform::ResourceUpdate* handle = platform::BeginUpdateResource(output.path(), false);
+    std::string why;
+    platform::ResourceUpdate* handle = platform::BeginUpdateResource(output.path(), false, &why);
     if (!handle) {
-        compileError("The ebook " + output.path() + " could not be opened to store the content files.");
+        compileError("The ebook " + outputPath + " could not be opened to store the content files: " + why + ".");
         return false;
     }
     auto fail = [&](const std::string& detail) {
@@ -173,7 +174,7 @@ bool Build::storeContent(OutputFile& output, const std::string& outputPath) {
         // empty resource.
         const auto store = [&](const char* data, std::size_t size) {
             return platform::UpdateResource(handle, platform::ResId::Number(ContentResourceType),
-                                            platform::ResId::Text(AsciiUpper(entry)), 1033, data, size);
+                                            platform::ResId::Text(AsciiUpper(entry)), 1033, data, size, &why);
         };
         bool stored = false;
         try {
@@ -190,10 +191,10 @@ bool Build::storeContent(OutputFile& output, const std::string& outputPath) {
             return fail("The file " + path + " is too large to be stored.");
         }
         if (!stored)
-            return fail("The file " + path + " could not be stored in the ebook.");
+            return fail("The file " + path + " could not be stored in the ebook " + outputPath + ": " + why + ".");
     }
-    if (!platform::EndUpdateResource(handle, false)) {
-        compileError("The content files could not be stored in the ebook.");
+    if (!platform::EndUpdateResource(handle, false, &why)) {
+        compileError("The content files could not be stored in the ebook " + outputPath + ": " + why + ".");
         return false;
     }
     return true;
@@ -256,13 +257,18 @@ BuildResult Build::run() {
 
     if (!namesAreDistinct())
         return {};
+    // A template whose resources the e-book could not read would give an e-book that finds no page.
+    if (std::string why; !platform::ResourceIndex::Load(templatePath, &why)) {
+        compileError("The template " + templatePath + " cannot be used: " + why + ".");
+        return {};
+    }
     OutputFile output(outputPath);
     if (std::string error; !output.CopyFrom(templatePath, error)) {
         compileError(error);
         return {};
     }
-    if (WriteCustomResource(output.path(), BookInfoText(window_.ebookid())) <= 0) {
-        compileError({});
+    if (std::string why; WriteCustomResource(output.path(), BookInfoText(window_.ebookid()), &why) <= 0) {
+        compileError("The ebook's information could not be stored in " + outputPath + ": " + why + ".");
         return {};
     }
     progress(3, "Build Progress 35%");
@@ -273,8 +279,8 @@ BuildResult Build::run() {
     progress(2, "Build Progress 50%");
     window_.Redraw();
 
-    if (!BagPackage::Append(EbookSettings(window_, dateText), output.path())) {
-        compileError("The ebook's settings could not be written to " + output.path() + ".");
+    if (std::string why; !BagPackage::Append(EbookSettings(window_, dateText), output.path(), &why)) {
+        compileError("The ebook's settings could not be written to " + outputPath + ": " + why + ".");
         return {};
     }
     if (std::string error; !output.Commit(error)) {

@@ -22,16 +22,16 @@ std::string AddBackslash(const std::string& text) {
     return text + "/";
 }
 
-std::int32_t WriteCustomResource(const std::string& path, const std::string& data) {
-    platform::ResourceUpdate* handle = platform::BeginUpdateResource(path, false);
+std::int32_t WriteCustomResource(const std::string& path, const std::string& data, std::string* error) {
+    platform::ResourceUpdate* handle = platform::BeginUpdateResource(path, false, error);
     if (!handle)
         return 0;
     if (!platform::UpdateResource(handle, platform::ResId::Text("CUSTOM"), platform::ResId::Number(101), 1033,
-                                  data.data(), data.size())) {
+                                  data.data(), data.size(), error)) {
         platform::EndUpdateResource(handle, true);
         return 0;
     }
-    return platform::EndUpdateResource(handle, false) ? 1 : 0;
+    return platform::EndUpdateResource(handle, false, error) ? 1 : 0;
 }
 
 namespace {

@@ -17,8 +17,9 @@ extern std::string ProjectFolder;
 bool FileFound(const std::string& path);
 // The text with "/" appended unless it ends in one; the empty text gives "/".
 std::string AddBackslash(const std::string& text);
-// Stores the text as resource "CUSTOM" 101, language 1033, of the executable: 1 on success, 0 on failure.
-std::int32_t WriteCustomResource(const std::string& path, const std::string& data);
+// Stores the text as resource "CUSTOM" 101, language 1033, of the executable: 1 on success, 0 on failure
+// (with the reason in `error` when one is given).
+std::int32_t WriteCustomResource(const std::string& path, const std::string& data, std::string* error = nullptr);
 
 // What the build took from the window at its 25 per cent step; kept until the next build.
 struct BuildCopies {

@@ -93,20 +93,44 @@ OutputFile::OutputFile(std::string outputPath) : outputPath_(std::move(outputPat
 OutputFile::~OutputFile() {
     if (!committed_ && !tempPath_.empty())
         ::unlink(tempPath_.c_str());
+    if (fd_ >= 0)
+        ::close(fd_);
 }
 
 bool OutputFile::CopyFrom(const std::string& templatePath, std::string& error) {
     const std::string folder = folderOf(outputPath_);
-    Fd source(::open(templatePath.c_str(), O_RDONLY | O_CLOEXEC));
+    Fd source(::open(templatePath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     struct stat info {};
     if (source.get() < 0 || ::fstat(source.get(), &info) != 0) {
         error = "The template " + templatePath + " could not be read: " + reason(errno) + ".";
         return false;
     }
-    // Hidden, and short enough for any output name to leave room in a file name.
-    std::string pattern = folder + "/." + nameOf(outputPath_).substr(0, 100) + ".XXXXXX";
-    Fd target(::mkstemp(pattern.data()));
-    if (target.get() < 0) {
+    if (!S_ISREG(info.st_mode)) {
+        error = "The template " + templatePath + " could not be read: not an ordinary file.";
+        return false;
+    }
+    // A file without a name, reached through its descriptor until it is linked in.
+    int made = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (made >= 0) {
+        fd_ = made;
+        workPath_ = "/proc/self/fd/" + std::to_string(made);
+        struct stat reachable {};
+        if (::stat(workPath_.c_str(), &reachable) != 0) {
+            ::close(fd_);
+            fd_ = made = -1;
+            workPath_.clear();
+        }
+    } else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+        made = -2; // the folder itself is the problem
+    }
+    if (made == -1) {
+        // Hidden, and short enough for any output name to leave room in a file name.
+        std::string pattern = folder + "/." + nameOf(outputPath_).substr(0, 100) + ".XXXXXX";
+        made = ::mkstemp(pattern.data());
+        if (made >= 0)
+            tempPath_ = workPath_ = pattern;
+    }
+    if (made < 0) {
         const int code = errno;
         if (code == ENOENT || code == ENOTDIR)
             error = "The output folder " + folder + " does not exist.";
@@ -114,7 +138,8 @@ bool OutputFile::CopyFrom(const std::string& templatePath, std::string& error) {
             error = "The output folder " + folder + " cannot be written: " + reason(code) + ".";
         return false;
     }
-    tempPath_ = pattern;
+    // The unnamed file keeps its descriptor open; its copy goes through a second one.
+    Fd target(fd_ >= 0 ? ::dup(fd_) : made);
     const mode_t mode = (info.st_mode & 0777) | S_IRUSR | S_IWUSR;
     if (!copyBytes(source.get(), target.get()) || ::fchmod(target.get(), mode) != 0 ||
         !target.closeChecked()) {
@@ -130,18 +155,37 @@ bool OutputFile::Commit(std::string& error) {
     // never an empty file. With nothing to replace, the flush would only cost time.
     struct stat existing {};
     if (::stat(outputPath_.c_str(), &existing) == 0) {
-        Fd file(::open(tempPath_.c_str(), O_RDONLY | O_CLOEXEC));
+        Fd file(::open(workPath_.c_str(), O_RDONLY | O_CLOEXEC));
         if (file.get() < 0 || ::fsync(file.get()) != 0 || !file.closeChecked()) {
             error = "The ebook " + outputPath_ + " could not be saved: " + reason(errno) + ".";
             return false;
         }
     }
+    if (fd_ >= 0 && !LinkIn(error))
+        return false;
     if (::rename(tempPath_.c_str(), outputPath_.c_str()) != 0) {
         error = "The ebook could not be saved as " + outputPath_ + ": " + reason(errno) + ".";
         return false;
     }
     committed_ = true;
     return true;
+}
+
+// Gives the unnamed file a hidden name for the moment of the rename over the output; a file cannot
+// be linked over an existing one.
+bool OutputFile::LinkIn(std::string& error) {
+    const std::string base = folderOf(outputPath_) + "/." + nameOf(outputPath_).substr(0, 100) + ".";
+    for (unsigned attempt = 0;; ++attempt) {
+        const std::string name = base + std::to_string(::getpid()) + "-" + std::to_string(attempt);
+        if (::linkat(AT_FDCWD, workPath_.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            tempPath_ = name;
+            return true;
+        }
+        if (errno != EEXIST || attempt == 100) {
+            error = "The ebook could not be saved as " + outputPath_ + ": " + reason(errno) + ".";
+            return false;
+        }
+    }
 }
 
 std::string OutputFile::Absolute(const std::string& path) {

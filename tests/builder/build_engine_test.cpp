@@ -6,6 +6,7 @@
 #include "exe_resources.h"
 #include "fake_build_window.h"
 #include "modmain.h"
+#include "output_file.h"
 #include "page_transforms.h"
 #include "scripted_desktop.h"
 #include "settings_bag.h"
@@ -14,11 +15,15 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
+#include <csignal>
 #include <map>
+#include <poll.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -577,11 +582,114 @@ TEST_F(BuildTest, TemplateThatIsNoProgramGivesCompileError) {
         desktop.msgBoxes.clear();
         EXPECT_FALSE(build().built);
         ASSERT_EQ(desktop.msgBoxes.size(), 1u);
-        EXPECT_EQ(desktop.msgBoxes[0].text, kCompileError);
+        const std::string named = kCompileError + "\r\n\r\nThe template " + templates + "default.tpl cannot be used: ";
+        EXPECT_EQ(desktop.msgBoxes[0].text.substr(0, named.size()), named);
+        EXPECT_EQ(desktop.msgBoxes[0].text.back(), '.');
         EXPECT_EQ(desktop.msgBoxes[0].icon, platform::MsgIcon::Critical);
         EXPECT_EQ(desktop.msgBoxes[0].title, "Compile Error");
         EXPECT_TRUE(namesIn(out).empty());
     }
+}
+
+TEST_F(BuildTest, TemplateWithResourcesTheReaderRefusesGivesCompileErrorNamingIt) {
+    const std::string tpl = templates + "default.tpl";
+    ASSERT_EQ(WriteCustomResource(tpl, "template info"), 1);
+    // The newest block's link to the one before it now points at itself.
+    std::string bytes = readFile(tpl);
+    const auto index = platform::ResourceIndex::Load(tpl);
+    ASSERT_TRUE(index.has_value());
+    const std::size_t trailer = index->sectionOffset() + index->sectionSize() - 1 - 24;
+    const std::string newest = bytes.substr(trailer + 8, 8);
+    std::uint64_t at = 0;
+    std::memcpy(&at, newest.data(), 8);
+    bytes.replace(index->sectionOffset() + at + 16, 8, newest);
+    writeFile(tpl, bytes);
+    ASSERT_FALSE(platform::ResourceIndex::Load(tpl).has_value());
+
+    EXPECT_FALSE(build().built);
+    ASSERT_EQ(desktop.msgBoxes.size(), 1u);
+    EXPECT_EQ(desktop.msgBoxes[0].text,
+              kCompileError + "\r\n\r\nThe template " + tpl + " cannot be used: resource block chain damaged.");
+    EXPECT_EQ(desktop.msgBoxes[0].title, "Compile Error");
+    EXPECT_TRUE(namesIn(out).empty());
+}
+
+TEST_F(BuildTest, FullDiskNamesTheFileAndTheReasonAndKeepsTheEarlierEbook) {
+    const std::string earlier = "an earlier e-book";
+    writeFile(out + "book.exe", earlier);
+    writeFile(content + "big.bin", std::string(512 << 10, 'b'));
+    const std::uint64_t templateSize = fs::file_size(templates + "default.tpl");
+    // The settings are written last: a comment of a megabyte makes them the part that no longer fits.
+    const std::string longComment(1 << 20, 'c');
+    window.comment_ = longComment;
+    relist();
+    ASSERT_TRUE(build().built);
+    const std::uint64_t whole = fs::file_size(out + "book.exe");
+    writeFile(out + "book.exe", earlier);
+
+    const struct {
+        const char* what;
+        std::uint64_t limit;
+        std::string detail;
+    } cases[] = {
+        {"storing content", templateSize + (64 << 10),
+         "The file " + content + "big.bin could not be stored in the ebook " + out + "book.exe: File too large."},
+        {"writing the settings", whole - longComment.size() / 2,
+         "The ebook's settings could not be written to " + out + "book.exe: File too large."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        desktop.msgBoxes.clear();
+        // The file size limit makes writes fail part-way, as a full disk would.
+        struct rlimit old {};
+        ::getrlimit(RLIMIT_FSIZE, &old);
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit small = old;
+        small.rlim_cur = c.limit;
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        const bool built = build().built;
+        ::setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, oldHandler);
+
+        EXPECT_FALSE(built);
+        ASSERT_EQ(desktop.msgBoxes.size(), 1u);
+        EXPECT_EQ(desktop.msgBoxes[0].text, kCompileError + "\r\n\r\n" + c.detail);
+        EXPECT_EQ(desktop.msgBoxes[0].title, "Compile Error");
+        EXPECT_EQ(readFile(out + "book.exe"), earlier);
+        EXPECT_EQ(namesIn(out), std::vector<std::string>{"book.exe"});
+    }
+}
+
+TEST(OutputFile, KilledBuildLeavesOnlyTheEarlierEbook) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const std::string dir = folder.path().toStdString();
+    const std::string ebook = dir + "/book.exe";
+    writeFile(ebook, "an earlier e-book");
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // The template copied into the new file, and then the build goes no further.
+        OutputFile output(ebook);
+        std::string error;
+        const char done = output.CopyFrom(WD_TINY_PROGRAM, error) ? 'y' : 'n';
+        (void)!::write(ready[1], &done, 1);
+        for (;;)
+            ::pause();
+    }
+    ::close(ready[1]);
+    pollfd wait{ready[0], POLLIN, 0};
+    char done = 0;
+    const bool copied = ::poll(&wait, 1, 60000) == 1 && ::read(ready[0], &done, 1) == 1;
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    ::close(ready[0]);
+    ASSERT_TRUE(copied) << "the child did not copy the template within 60 s";
+    ASSERT_EQ(done, 'y');
+    EXPECT_EQ(namesIn(dir), std::vector<std::string>{"book.exe"});
+    EXPECT_EQ(readFile(ebook), "an earlier e-book");
 }
 
 TEST_F(BuildTest, FailuresNameTheCauseAndKeepTheEarlierEbook) {
