@@ -111,6 +111,12 @@ std::string KeyFolder() {
     return dataHome.empty() ? std::string() : dataHome + "/wrightdesk";
 }
 
+// Whoever else may write the key or its folder could have planted a key of their own, and would
+// then read every value sealed under it.
+bool OnlyOursToWrite(const struct stat& info) {
+    return info.st_uid == geteuid() && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
 bool MakeFolders(const std::string& folder) {
     for (std::size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
         const std::string part = folder.substr(0, slash);
@@ -120,20 +126,26 @@ bool MakeFolders(const std::string& folder) {
             break;
     }
     struct stat info {};
-    if (stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+    if (stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || !OnlyOursToWrite(info))
         return false;
-    if ((info.st_mode & 077) != 0 && info.st_uid == getuid())
+    if ((info.st_mode & 077) != 0)
         chmod(folder.c_str(), 0700);
     return true;
 }
 
 std::optional<Key> ReadKeyFile(const std::string& path) {
-    const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    const auto slash = path.rfind('/');
+    struct stat folder {};
+    if (slash == std::string::npos || stat(path.substr(0, slash).c_str(), &folder) != 0 ||
+        !S_ISDIR(folder.st_mode) || !OnlyOursToWrite(folder))
+        return std::nullopt;
+    const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return std::nullopt;
     std::optional<Key> key;
     struct stat info {};
-    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0 && info.st_size < 256) {
+    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && OnlyOursToWrite(info) && info.st_size > 0 &&
+        info.st_size < 256) {
         if ((info.st_mode & 077) != 0)
             fchmod(fd, 0600);
         std::array<char, 256> text{};

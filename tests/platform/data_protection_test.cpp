@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -217,6 +218,39 @@ TEST_F(DataProtection, DamagedKeyFileIsNeitherUsedNorReplaced) {
     EXPECT_EQ(ProtectData(kPassword), std::nullopt);
     std::ifstream in(keyFile(), std::ios::binary);
     EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), "not a key\n");
+}
+
+TEST_F(DataProtection, KeyFileOrFolderThatAnotherUserControlsIsNotUsed) {
+    SetKeySource(KeySource::KeyFileOnly);
+    struct Case {
+        const char* what;
+        bool needsRoot; // giving a file away takes root
+        std::function<int(const fs::path& file)> change;
+    };
+    const uid_t other = 65534;
+    const Case cases[] = {
+        {"file of another user", true, [&](const fs::path& f) { return chown(f.c_str(), other, -1); }},
+        {"folder of another user", true,
+         [&](const fs::path& f) { return chown(f.parent_path().c_str(), other, -1); }},
+        {"file the group may write", false, [](const fs::path& f) { return chmod(f.c_str(), 0620); }},
+        {"folder anyone may write", false,
+         [](const fs::path& f) { return chmod(f.parent_path().c_str(), 0777); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.needsRoot && geteuid() != 0)
+            continue; // the mode cases still run
+        useDataHome(c.what);
+        const std::string sealed = Sealed(kPassword);
+        ASSERT_TRUE(fs::exists(keyFile()));
+        std::ifstream in(keyFile(), std::ios::binary);
+        const std::string planted((std::istreambuf_iterator<char>(in)), {});
+        ASSERT_EQ(c.change(keyFile()), 0);
+        EXPECT_EQ(UnprotectData(sealed), std::nullopt);
+        EXPECT_EQ(ProtectData(kPassword), std::nullopt);
+        std::ifstream again(keyFile(), std::ios::binary);
+        EXPECT_EQ(std::string((std::istreambuf_iterator<char>(again)), {}), planted) << "key replaced";
+    }
 }
 
 } // namespace
