@@ -1,0 +1,65 @@
+// Fuzzed project files through Open Project's reader into a window in memory: every file gives
+// fields or defaults, never a crash. Every question is answered Yes, so that the whole file is read.
+#include "data_protection_internal.h"
+#include "desktop.h"
+#include "fake_project_window.h"
+#include "project_file.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace platform {
+
+namespace {
+
+class YesDesktop final : public Desktop {
+public:
+    MsgResult MsgBox(QWidget*, const std::string&, MsgButtons, MsgIcon, const std::string&) override {
+        return MsgResult::Yes;
+    }
+    std::string BrowseFolder(QWidget*, const std::string&) override { return {}; }
+    bool ShowOpen(QWidget*, CommonDialog&) override { return false; }
+    bool ShowSave(QWidget*, CommonDialog&) override { return false; }
+    bool StartProgram(const std::string&, const std::vector<std::string>&, WindowStyle) override { return false; }
+    bool OpenAddress(const std::string&) override { return false; }
+};
+
+} // namespace
+
+// The harness stands in for the Qt desktop, which it does not link.
+Desktop& desktop() {
+    static YesDesktop answers;
+    return answers;
+}
+void setDesktop(Desktop*) {}
+
+} // namespace platform
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    // A sealed password is opened with a key of this run only, never the user's.
+    static char folder[] = "/tmp/wd-fuzz-project-XXXXXX";
+    if (::mkdtemp(folder) == nullptr) {
+        std::abort();
+    }
+    ::setenv("XDG_DATA_HOME", folder, 1);
+    std::atexit([] { std::filesystem::remove_all(folder); });
+    platform::detail::SetKeySource(platform::detail::KeySource::KeyFileOnly);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const int fd = ::memfd_create("project", MFD_CLOEXEC);
+    if (fd < 0 || ::write(fd, data, size) != static_cast<ssize_t>(size)) {
+        return 0;
+    }
+    FakeProjectWindow window;
+    ProjectFile::loadProject(window, "/proc/self/fd/" + std::to_string(fd), platform::Version{2, 5, 0});
+    ::close(fd);
+    return 0;
+}
