@@ -161,6 +161,7 @@ bool Build::storeContent(OutputFile& output, const std::string& outputPath) {
         return false;
     };
     const int count = window_.lstFilesCount();
+    std::string page; // one buffer for every page that is transformed, kept at the largest page's size
     for (int i = 0; i < count; ++i) {
         if (!window_.lstFilesChecked(i))
             continue;
@@ -170,20 +171,17 @@ bool Build::storeContent(OutputFile& output, const std::string& outputPath) {
             leftOut_.push_back(entry);
             continue;
         }
-        // A pointer into a text or a file's bytes is never null, so an empty file is stored as an
-        // empty resource.
-        const auto store = [&](const char* data, std::size_t size) {
-            return platform::UpdateResource(handle, platform::ResId::Number(ContentResourceType),
-                                            platform::ResId::Text(AsciiUpper(entry)), 1033, data, size, &why);
-        };
+        const auto type = platform::ResId::Number(ContentResourceType);
+        const auto name = platform::ResId::Text(AsciiUpper(entry));
         bool stored = false;
         try {
             if (StoredAsRead(path, mode)) {
-                const FileBytes bytes(path);
-                stored = store(bytes.data(), bytes.size());
+                const FileBytes file(path);
+                stored = platform::UpdateResourceFromFile(handle, type, name, 1033, file.fd(), file.size(), &why);
             } else {
-                const std::string text = ContentText(path, mode);
-                stored = store(text.data(), text.size());
+                FileBytes::ReadInto(path, page);
+                stored = platform::UpdateResourceStreamed(
+                    handle, type, name, 1033, [&](const auto& sink) { return WritePage(page, mode, sink); }, &why);
             }
         } catch (const FileReadError& error) {
             return fail(error.what());

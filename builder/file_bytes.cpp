@@ -3,64 +3,46 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace ModMain {
 
-namespace {
-
-// Below this a plain read is cheaper than setting up and tearing down a mapping.
-constexpr off_t kMapFrom = 64 * 1024;
-
-struct Fd {
-    int fd;
-    ~Fd() {
-        if (fd >= 0)
-            ::close(fd);
-    }
-};
-
-} // namespace
-
 FileReadError::FileReadError(const std::string& path, const std::string& reason)
     : std::runtime_error("The file " + path + " could not be read: " + reason), path_(path), reason_(reason) {
 }
 
-FileBytes::FileBytes(const std::string& path) : FileBytes(path, true) {}
-
-std::string FileBytes::Read(const std::string& path) {
-    return std::move(FileBytes(path, false).text_);
-}
-
-FileBytes::FileBytes(const std::string& path, bool mayMap) {
+FileBytes::FileBytes(const std::string& path) {
     // Non-blocking open, so that a pipe put in a file's place is refused instead of waited on.
-    const Fd file{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
-    if (file.fd < 0)
+    fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd_ < 0)
         throw FileReadError(path, std::strerror(errno));
     struct stat info {};
-    if (::fstat(file.fd, &info) != 0)
-        throw FileReadError(path, std::strerror(errno));
-    if (S_ISDIR(info.st_mode))
-        throw FileReadError(path, std::strerror(EISDIR));
-    if (!S_ISREG(info.st_mode))
-        throw FileReadError(path, "not an ordinary file");
-    if (mayMap && info.st_size >= kMapFrom) {
-        void* mapping = ::mmap(nullptr, static_cast<std::size_t>(info.st_size), PROT_READ,
-                               MAP_SHARED | MAP_POPULATE, file.fd, 0);
-        if (mapping != MAP_FAILED) {
-            mapping_ = mapping;
-            mappedSize_ = static_cast<std::size_t>(info.st_size);
-            ::madvise(mapping_, mappedSize_, MADV_SEQUENTIAL);
-            return;
-        }
+    const int code = ::fstat(fd_, &info) != 0 ? errno : S_ISDIR(info.st_mode) ? EISDIR : 0;
+    if (code != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd_);
+        throw FileReadError(path, code != 0 ? std::strerror(code) : "not an ordinary file");
     }
-    // The file as it was when it was opened: a file growing meanwhile is read up to that size.
-    text_.resize(static_cast<std::size_t>(info.st_size));
+    size_ = static_cast<std::uint64_t>(info.st_size);
+}
+
+FileBytes::~FileBytes() {
+    ::close(fd_);
+}
+
+std::string FileBytes::Read(const std::string& path) {
+    std::string text;
+    ReadInto(path, text);
+    return text;
+}
+
+void FileBytes::ReadInto(const std::string& path, std::string& text) {
+    const FileBytes file(path);
+    // Only what lies beyond the text's present size is filled with zeros first.
+    text.resize(static_cast<std::size_t>(file.size_));
     std::size_t done = 0;
-    while (done < text_.size()) {
-        const ssize_t got = ::read(file.fd, text_.data() + done, text_.size() - done);
+    while (done < text.size()) {
+        const ssize_t got = ::read(file.fd_, text.data() + done, text.size() - done);
         if (got == 0)
             break;
         if (got < 0) {
@@ -70,12 +52,7 @@ FileBytes::FileBytes(const std::string& path, bool mayMap) {
         }
         done += static_cast<std::size_t>(got);
     }
-    text_.resize(done);
-}
-
-FileBytes::~FileBytes() {
-    if (mapping_)
-        ::munmap(mapping_, mappedSize_);
+    text.resize(done);
 }
 
 } // namespace ModMain

@@ -1,7 +1,8 @@
 #pragma once
-// The bytes of one content file as they stand when it is opened: large files are mapped rather than
-// copied into memory, so storing them costs one copy, from the file straight into the e-book.
+// One content file, opened and checked once: stored as it is, its bytes go from the open file straight
+// into the e-book (the kernel copies them); read, they go into a text the caller can keep reusing.
 #include <cstddef>
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 
@@ -21,25 +22,24 @@ private:
 
 class FileBytes final {
 public:
-    // Throws FileReadError when the path is no ordinary file or cannot be read.
+    // Throws FileReadError when the path is no ordinary file or cannot be opened.
     explicit FileBytes(const std::string& path);
-    // The whole file read into a text, never mapped.
-    static std::string Read(const std::string& path);
     ~FileBytes();
     FileBytes(const FileBytes&) = delete;
     FileBytes& operator=(const FileBytes&) = delete;
 
-    // Never null, also for an empty file. Only the kernel should read a mapping (write(2) and the
-    // like): a file cut short meanwhile then gives an error instead of a fault.
-    const char* data() const { return mapping_ ? static_cast<const char*>(mapping_) : text_.data(); }
-    std::size_t size() const { return mapping_ ? mappedSize_ : text_.size(); }
+    // The whole file read into a text.
+    static std::string Read(const std::string& path);
+    // The same into `text`, whose room is kept for the next file.
+    static void ReadInto(const std::string& path, std::string& text);
+
+    int fd() const { return fd_; }
+    // The size when it was opened: a file growing meanwhile is stored up to that size.
+    std::uint64_t size() const { return size_; }
 
 private:
-    FileBytes(const std::string& path, bool mayMap);
-
-    std::string text_;
-    void* mapping_ = nullptr;
-    std::size_t mappedSize_ = 0;
+    int fd_ = -1;
+    std::uint64_t size_ = 0;
 };
 
 } // namespace ModMain

@@ -1,7 +1,8 @@
 #include "page_transforms.h"
 
 #include "app_info.h"
-#include "text_codec.h"
+
+#include <algorithm>
 
 namespace ModMain {
 
@@ -60,14 +61,101 @@ char asciiLower(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-bool headTagAt(const std::string& text, std::size_t at) {
+// Where the next "<head>", in any case, starts; npos when there is none.
+std::size_t findHeadTag(std::string_view text, std::size_t from) {
     static constexpr std::string_view tag = "<head>";
-    if (text.size() - at < tag.size())
-        return false;
-    for (std::size_t i = 0; i < tag.size(); ++i)
-        if (asciiLower(text[at + i]) != tag[i])
+    for (std::size_t at = text.find('<', from); at != std::string_view::npos; at = text.find('<', at + 1)) {
+        if (text.size() - at < tag.size())
+            return std::string_view::npos;
+        std::size_t i = 1;
+        while (i < tag.size() && asciiLower(text[at + i]) == tag[i])
+            ++i;
+        if (i == tag.size())
+            return at;
+    }
+    return std::string_view::npos;
+}
+
+// Gathers pieces into one buffer and hands it on when full; long pieces go on without the copy.
+class PieceWriter {
+public:
+    explicit PieceWriter(const TextSink& sink) : sink_(sink) { buffer_.reserve(kRoom); }
+    bool put(std::string_view piece) {
+        if (buffer_.size() + piece.size() <= kRoom) {
+            buffer_.append(piece);
+            return true;
+        }
+        if (!flush())
             return false;
-    return true;
+        if (piece.size() >= kRoom)
+            return sink_(piece.data(), piece.size());
+        buffer_.append(piece);
+        return true;
+    }
+    // Two upper-case hex digits per byte.
+    bool putHex(std::string_view bytes) {
+        static constexpr char kDigits[] = "0123456789ABCDEF";
+        while (!bytes.empty()) {
+            if (buffer_.size() + 2 > kRoom && !flush())
+                return false;
+            const std::size_t n = std::min(bytes.size(), (kRoom - buffer_.size()) / 2);
+            const std::size_t at = buffer_.size();
+            buffer_.resize(at + 2 * n);
+            char* out = buffer_.data() + at;
+            for (std::size_t i = 0; i < n; ++i) {
+                const auto code = static_cast<unsigned char>(bytes[i]);
+                out[2 * i] = kDigits[code >> 4];
+                out[2 * i + 1] = kDigits[code & 0xfu];
+            }
+            bytes.remove_prefix(n);
+        }
+        return true;
+    }
+    bool flush() {
+        if (buffer_.empty())
+            return true;
+        const bool ok = sink_(buffer_.data(), buffer_.size());
+        buffer_.clear();
+        return ok;
+    }
+
+private:
+    static constexpr std::size_t kRoom = 256 * 1024;
+    const TextSink& sink_;
+    std::string buffer_;
+};
+
+// The page with every "<head>" replaced by the block, as pieces to `put`.
+template <class Put> bool blockRightClick(std::string_view page, Put put) {
+    static const std::string block = NoRightClickBlock();
+    std::size_t at = 0;
+    for (std::size_t head = findHeadTag(page, 0); head != std::string_view::npos;
+         head = findHeadTag(page, at)) {
+        if (!put(page.substr(at, head - at)) || !put(block))
+            return false;
+        at = head + 6;
+    }
+    return put(page.substr(at));
+}
+
+std::string hiddenHead() {
+    return std::string("<!--Hidden Content") + kCrLf + "Created With Quillamore Pagewright" + kCrLf +
+           platform::MakerAddress() + " -->" + kCrLf + BlankLines() + std::string(1000, ' ') +
+           "<script>var ep=\"";
+}
+
+std::string hiddenTail() {
+    return std::string("\";eval(unescape(\"") + escapedDecoder() + "\"));</script>";
+}
+
+std::string collect(std::string_view page, std::int16_t mode, std::size_t room) {
+    std::string text;
+    text.reserve(room);
+    WritePage(page, mode, [&text](const void* data, std::size_t size) {
+        text.append(static_cast<const char*>(data), size);
+        return true;
+    });
+    return text;
 }
 
 bool endsWith(const std::string& text, std::string_view tail) {
@@ -101,39 +189,25 @@ std::string BlankLines() {
     return lines;
 }
 
-std::string BlockRightClick(const std::string& page) {
-    const std::string block = NoRightClickBlock();
-    std::string result;
-    result.reserve(page.size());
-    std::size_t at = 0;
-    while (at < page.size()) {
-        if (page[at] == '<' && headTagAt(page, at)) {
-            result += block;
-            at += 6;
-        } else {
-            result += page[at++];
-        }
-    }
-    return result;
+std::string BlockRightClick(std::string_view page) {
+    return collect(page, 1, page.size());
 }
 
-std::string HiddenPage(const std::string& page) {
-    std::string result;
-    result.reserve(2 * page.size() + 1600);
-    result += "<!--Hidden Content";
-    result += kCrLf;
-    result += "Created With Quillamore Pagewright";
-    result += kCrLf;
-    result += platform::MakerAddress() + " -->";
-    result += kCrLf;
-    result += BlankLines();
-    result.append(1000, ' ');
-    result += "<script>var ep=\"";
-    result += StringToHex(page);
-    result += "\";eval(unescape(\"";
-    result += escapedDecoder();
-    result += "\"));</script>";
-    return result;
+std::string HiddenPage(std::string_view page) {
+    return collect(page, 2, 2 * page.size() + 1600);
+}
+
+bool WritePage(std::string_view page, std::int16_t mode, const TextSink& sink) {
+    PieceWriter out(sink);
+    if (mode == 1)
+        return blockRightClick(page, [&out](std::string_view piece) { return out.put(piece); }) && out.flush();
+    static const std::string head = hiddenHead();
+    static const std::string tail = hiddenTail();
+    if (!out.put(head))
+        return false;
+    const bool body = mode == 3 ? blockRightClick(page, [&out](std::string_view piece) { return out.putHex(piece); })
+                                : out.putHex(page);
+    return body && out.put(tail) && out.flush();
 }
 
 std::string ProtectPage(const std::string& path) {

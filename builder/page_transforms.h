@@ -4,8 +4,11 @@
 // Texts are bytes, one char per byte of the stored resource.
 #include "file_bytes.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 
 namespace ModMain {
 
@@ -28,7 +31,13 @@ std::string NoRightClickBlock(); // the "<head>" tag followed by the blocking sc
 std::string BlankLines();        // 108 CR LF
 
 // The transforms over a text already read (what the routines above apply to the file's bytes).
-std::string BlockRightClick(const std::string& page); // every "<head>", any case, becomes the block
-std::string HiddenPage(const std::string& page);
+std::string BlockRightClick(std::string_view page); // every "<head>", any case, becomes the block
+std::string HiddenPage(std::string_view page);
+
+// Receives a stored text piece by piece, in order; false stops the writing.
+using TextSink = std::function<bool(const void* data, std::size_t size)>;
+// Hands the text stored for a page under mode 1, 2 or 3 to `sink` in pieces of bounded size, so that
+// the text is never whole in memory; false when the sink refused a piece.
+bool WritePage(std::string_view page, std::int16_t mode, const TextSink& sink);
 
 } // namespace ModMain

@@ -149,6 +149,35 @@ public:
         return true;
     }
 
+    bool updateStreamed(const ResId& type, const ResId& name, std::uint16_t language,
+                        const std::function<bool(const ResourceSink&)>& produce) {
+        if (failed_ || !prepare()) {
+            return false;
+        }
+        const std::uint64_t start = end_;
+        const ResourceSink sink = [&](const void* data, std::size_t size) {
+            return fitsClass(end_, size) && append(data, size);
+        };
+        if (!produce(sink)) {
+            return failed_ ? false : fail("the resource's bytes could not be made");
+        }
+        return record(type, name, language, start, end_ - start);
+    }
+
+    bool updateFromFile(const ResId& type, const ResId& name, std::uint16_t language, int from,
+                        std::uint64_t size) {
+        if (failed_ || !prepare() || !fitsClass(end_, size)) {
+            return false;
+        }
+        const std::uint64_t start = end_;
+        std::uint64_t written = 0;
+        if (!copyFrom(from, size, written)) {
+            return fail(std::strerror(errno));
+        }
+        end_ += written;
+        return record(type, name, language, start, written);
+    }
+
     bool commit() {
         if (failed_) {
             return false;
@@ -307,6 +336,66 @@ private:
         return true;
     }
 
+    bool record(const ResId& type, const ResId& name, std::uint16_t language, std::uint64_t start,
+                std::uint64_t size) {
+        resdir::JournalEntry entry{resdir::Op::Set, type, name, language, start - sectionOffset_, size};
+        const std::string key = resdir::EntryKey(type, name, language);
+        const auto [slot, added] = pendingIndex_.try_emplace(key, pending_.size());
+        if (added) {
+            pending_.push_back(std::move(entry));
+        } else {
+            pending_[slot->second] = std::move(entry);
+        }
+        return true;
+    }
+
+    // Copies up to `size` bytes from the start of `from` to the end of the file, inside the kernel when
+    // it can; otherwise through one buffer kept for the whole update.
+    bool copyFrom(int from, std::uint64_t size, std::uint64_t& written) {
+        off_t in = 0;
+        off_t out = static_cast<off_t>(end_);
+        while (kernelCopy_ && written < size) {
+            const std::size_t chunk = static_cast<std::size_t>(std::min<std::uint64_t>(size - written, 1u << 30));
+            const ssize_t copied = ::copy_file_range(from, &in, fd_, &out, chunk, 0);
+            if (copied > 0) {
+                written += static_cast<std::uint64_t>(copied);
+                continue;
+            }
+            if (copied == 0) {
+                return true; // the file is shorter now than it was
+            }
+            if (errno == EINTR) {
+                continue;
+            }
+            if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP) {
+                return false;
+            }
+            kernelCopy_ = false; // this call copied nothing; go on with plain reads from where it stood
+        }
+        if (written < size && copyBuffer_.empty()) {
+            copyBuffer_.resize(1u << 20);
+        }
+        while (written < size) {
+            const std::size_t chunk =
+                static_cast<std::size_t>(std::min<std::uint64_t>(size - written, copyBuffer_.size()));
+            const ssize_t got = ::pread(from, copyBuffer_.data(), chunk, static_cast<off_t>(written));
+            if (got == 0) {
+                return true;
+            }
+            if (got < 0) {
+                if (errno == EINTR) {
+                    continue;
+                }
+                return false;
+            }
+            if (!WriteAll(fd_, copyBuffer_.data(), static_cast<std::uint64_t>(got), end_ + written)) {
+                return false;
+            }
+            written += static_cast<std::uint64_t>(got);
+        }
+        return true;
+    }
+
     // A 32-bit ELF file holds offsets and sizes of 32 bits only.
     bool fitsClass(std::uint64_t offset, std::uint64_t size) {
         const std::uint64_t limit = image_.is64 ? UINT64_MAX : UINT32_MAX;
@@ -396,6 +485,8 @@ private:
     resdir::BlockRef previous_;
     std::vector<resdir::JournalEntry> pending_;
     std::unordered_map<std::string, std::size_t> pendingIndex_;
+    bool kernelCopy_ = true;
+    std::vector<char> copyBuffer_;
 };
 
 ResourceUpdate* BeginUpdateResource(const std::string& path, bool deleteExistingResources, std::string* error) {
@@ -432,6 +523,33 @@ bool UpdateResource(ResourceUpdate* handle, const ResId& type, const ResId& name
     }
     return false;
 }
+
+namespace {
+
+bool Said(ResourceUpdate* handle, bool ok, std::string* error);
+
+} // namespace
+
+bool UpdateResourceStreamed(ResourceUpdate* handle, const ResId& type, const ResId& name, std::uint16_t language,
+                            const std::function<bool(const ResourceSink& sink)>& produce, std::string* error) {
+    return handle != nullptr && Said(handle, handle->updateStreamed(type, name, language, produce), error);
+}
+
+bool UpdateResourceFromFile(ResourceUpdate* handle, const ResId& type, const ResId& name, std::uint16_t language,
+                            int fd, std::uint64_t size, std::string* error) {
+    return handle != nullptr && Said(handle, handle->updateFromFile(type, name, language, fd, size), error);
+}
+
+namespace {
+
+bool Said(ResourceUpdate* handle, bool ok, std::string* error) {
+    if (!ok && error != nullptr) {
+        *error = handle->error();
+    }
+    return ok;
+}
+
+} // namespace
 
 bool EndUpdateResource(ResourceUpdate* handle, bool discard, std::string* error) {
     if (handle == nullptr) {

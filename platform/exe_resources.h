@@ -2,7 +2,9 @@
 // Resources stored inside an ELF executable, in one extra non-loaded section, with the update calls
 // of the old resource interface and a bounded reader. Types and names are numbers or texts; names and
 // text types compare without regard to letter case (ASCII).
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,6 +33,16 @@ ResourceUpdate* BeginUpdateResource(const std::string& path, bool deleteExisting
 // False on failure; a failed handle commits nothing.
 bool UpdateResource(ResourceUpdate* handle, const ResId& type, const ResId& name, std::uint16_t language,
                     const void* data, std::uint64_t size, std::string* error = nullptr);
+// Adds or replaces a resource whose bytes `produce` hands to the sink piece by piece, in order, so that
+// a large resource never has to be whole in memory. False when `produce` or a write fails.
+using ResourceSink = std::function<bool(const void* data, std::size_t size)>;
+bool UpdateResourceStreamed(ResourceUpdate* handle, const ResId& type, const ResId& name, std::uint16_t language,
+                            const std::function<bool(const ResourceSink& sink)>& produce,
+                            std::string* error = nullptr);
+// Adds or replaces a resource with the first `size` bytes of an open file (fewer when the file ends
+// sooner), copied by the kernel where the file systems allow it. The file's own offset is not used.
+bool UpdateResourceFromFile(ResourceUpdate* handle, const ResId& type, const ResId& name, std::uint16_t language,
+                            int fd, std::uint64_t size, std::string* error = nullptr);
 // Commits (discard false) or drops every update of the handle; the handle is freed in both cases.
 // A commit reads the file back as the reader does: a file the reader would refuse, or one that does not
 // give what was stored, fails the commit. With discard, or when the commit fails, the file is left

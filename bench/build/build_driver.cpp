@@ -1,14 +1,17 @@
 // Builds one e-book from a folder with the real build engine, for the benchmark script; or generates a
 // content folder to build from.
 //   build_driver build <builder-folder> <content-folder> <output-folder> <name> [mode]
-//   build_driver generate <folder> <count> <bytes-each> [bytes-of-one-big-file]
-// "build" prints the peak resident memory in KiB and exits 0 when the e-book was built.
+//   build_driver generate <folder> <count> <bytes-each> [bytes-of-one-big-file] [pages]
+// "build" prints the peak resident memory in KiB and the time the build itself took in microseconds
+// (without the program's start-up), and exits 0 when the e-book was built. "pages" names every
+// generated file as a page.
 #include "build_engine.h"
 #include "desktop.h"
 #include "fake_build_window.h"
 #include "modmain.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -52,7 +55,7 @@ std::vector<std::string> Names(const std::string& folder) {
     return names;
 }
 
-int generate(const std::string& folder, long count, long bytes, long bigBytes) {
+int generate(const std::string& folder, long count, long bytes, long bigBytes, bool pages) {
     std::mt19937_64 random(12345);
     std::vector<char> buffer;
     auto write = [&](const std::string& name, long size) {
@@ -65,7 +68,7 @@ int generate(const std::string& folder, long count, long bytes, long bigBytes) {
     };
     for (long i = 0; i < count; ++i) {
         const bool big = bigBytes > 0 && i == count / 2;
-        const std::string name = "file" + std::to_string(i) + (i % 3 == 0 ? ".htm" : ".gif");
+        const std::string name = "file" + std::to_string(i) + (pages || i % 3 == 0 ? ".htm" : ".gif");
         if (!write(name, big ? bigBytes : bytes))
             return 1;
     }
@@ -77,11 +80,12 @@ int generate(const std::string& folder, long count, long bytes, long bigBytes) {
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv, argv + argc);
     if (argc >= 5 && args[1] == "generate")
-        return generate(args[2], std::atol(argv[3]), std::atol(argv[4]), argc > 5 ? std::atol(argv[5]) : 0);
+        return generate(args[2], std::atol(argv[3]), std::atol(argv[4]), argc > 5 ? std::atol(argv[5]) : 0,
+                        argc > 6 && args[6] == "pages");
     if (argc < 6 || args[1] != "build") {
         std::cerr
             << "usage: build_driver build <builder-folder> <content-folder> <output-folder> <name> [mode]\n"
-               "       build_driver generate <folder> <count> <bytes-each> [bytes-of-one-big-file]\n";
+               "       build_driver generate <folder> <count> <bytes-each> [bytes-of-one-big-file] [pages]\n";
         return 2;
     }
     BenchDesktop desktop;
@@ -106,10 +110,13 @@ int main(int argc, char** argv) {
     }
     window.homepage = window.files.front().name;
     ModMain::ProjectFolder = window.path;
+    const auto start = std::chrono::steady_clock::now();
     const bool built = ModMain::BuildEbook(window, args[2]).built;
+    const auto took = std::chrono::steady_clock::now() - start;
     platform::setDesktop(nullptr);
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    std::cout << usage.ru_maxrss << "\n";
+    std::cout << usage.ru_maxrss << " " << std::chrono::duration_cast<std::chrono::microseconds>(took).count()
+              << "\n";
     return built ? 0 : 1;
 }

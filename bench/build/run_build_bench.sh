@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds e-books with the real build engine against cat of the template and the same files into one
-# file, interleaved A/B, and prints the median ratios and the builder's peak memory.
+# Builds e-books with the real build engine and the real template, against cat of the template and the
+# same files into one file, and the protection modes against mode 0. Runs are interleaved A/B (the
+# order turns each pair); each figure is the median of the pair ratios, with their range.
 #   run_build_bench.sh <build_driver> <template program> [pairs]
 # WD_BENCH_DIR sets the scratch folder (default: a new folder under /tmp, removed at the end).
 set -euo pipefail
@@ -12,28 +13,38 @@ work=${WD_BENCH_DIR:-$(mktemp -d /tmp/wd-build-bench.XXXXXX)}
 mkdir -p "$work/builder/template" "$work/out"
 cp "$template" "$work/builder/template/default.tpl"
 tpl="$work/builder/template/default.tpl"
+echo "template $(basename "$template"): $(($(stat -c %s "$tpl") / 1024)) KiB; $pairs pairs per figure"
 
-# name count bytes-each [one big file]
+# name count bytes-each [one big file] [pages]
 make_set() {
     [ -d "$work/$1" ] && return
     mkdir -p "$work/$1"
-    "$driver" generate "$work/$1" "$2" "$3" "${4:-0}"
+    "$driver" generate "$work/$1" "$2" "$3" "${4:-0}" "${5:-}"
 }
 make_set big 2000 125000 50000000 # about 300 MB, one file of 50 MB among them
 make_set small10k 10000 1024
 make_set small1k 1000 1024
+make_set pages 2000 100000 0 pages
+make_set onepage 1 50000000 0 pages
+make_set tinypage 1 1 0 pages
 
 now() { echo "${EPOCHREALTIME/./}"; } # microseconds
-median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+# median, then the range, of the numbers on standard input
+summary() { sort -g | awk '{ v[NR] = $1 } END { m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2; printf "%.3f (min %.3f, max %.3f)", m, v[1], v[NR] }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.4f\n", a / b }'; }
 
-time_build() { # set [keep]; the builder's peak memory goes to $work/peak
-    [ "${2:-}" = keep ] || rm -f "$work/out/book.exe"
+# build set mode [keep]: whole-process microseconds; the driver's own line (peak KiB, in-process
+# microseconds) goes to $work/last
+time_build() {
+    [ "${3:-}" = keep ] || rm -f "$work/out/book.exe"
     local start end
     start=$(now)
-    "$driver" build "$work/builder" "$work/$1" "$work/out" book.exe 0 > "$work/peak"
+    "$driver" build "$work/builder" "$work/$1" "$work/out" book.exe "$2" > "$work/last"
     end=$(now)
     echo $((end - start))
 }
+inprocess() { cut -d' ' -f2 "$work/last"; }
+peak() { cut -d' ' -f1 "$work/last"; }
 time_cat() {
     rm -f "$work/out/cat.out"
     local start end
@@ -44,33 +55,53 @@ time_cat() {
 }
 fresh() { cat "$tpl" "$work/$1"/* > /dev/null; }
 
-compare_with_cat() { # set goal [keep]
+compare_with_cat() { # label set goal [keep]
     local ratios=() b c i
     for ((i = 0; i < pairs; i++)); do
-        fresh "$1"
-        if ((i % 2 == 0)); then b=$(time_build "$1" "${3:-}"); c=$(time_cat "$1"); else c=$(time_cat "$1"); b=$(time_build "$1" "${3:-}"); fi
-        ratios+=("$(awk -v b="$b" -v c="$c" 'BEGIN { printf "%.3f", b / c }')")
+        fresh "$2"
+        if ((i % 2 == 0)); then b=$(time_build "$2" 0 "${4:-}"); c=$(time_cat "$2"); else c=$(time_cat "$2"); b=$(time_build "$2" 0 "${4:-}"); fi
+        ratios+=("$(ratio "$b" "$c")")
         echo "  pair $((i + 1)): build ${b} us, cat ${c} us" >&2
     done
-    local m
-    m=$(printf '%s\n' "${ratios[@]}" | median)
-    echo "$1: build / cat median ratio $m (goal <= $2), peak memory of the last build $(cat "$work/peak") KiB"
+    echo "$1: build / cat $(printf '%s\n' "${ratios[@]}" | summary), goal <= $3"
 }
 
-compare_with_cat big 1.3
-largest=$(find "$work/big" -type f -printf '%s\n' | sort -n | tail -1)
-echo "big: largest content file $((largest / 1024)) KiB; memory goal <= $(((largest / 1024) + 65536)) KiB; peak $(cat "$work/peak") KiB"
-compare_with_cat small10k 1.5
-# For information: rebuilding over an earlier e-book adds the one flush to disk before it is replaced.
-time_build big > /dev/null
-echo "replacing an earlier e-book:" && compare_with_cat big "-" keep
+compare_builds() { # label goal setA modeA setB modeB: in-process time of A over B
+    local ratios=() a b i
+    for ((i = 0; i < pairs; i++)); do
+        fresh "$3"
+        [ "$3" = "$5" ] || fresh "$5"
+        if ((i % 2 == 0)); then
+            time_build "$3" "$4" > /dev/null; a=$(inprocess); time_build "$5" "$6" > /dev/null; b=$(inprocess)
+        else
+            time_build "$5" "$6" > /dev/null; b=$(inprocess); time_build "$3" "$4" > /dev/null; a=$(inprocess)
+        fi
+        ratios+=("$(ratio "$a" "$b")")
+        echo "  pair $((i + 1)): ${a} us against ${b} us" >&2
+    done
+    echo "$1: $(printf '%s\n' "${ratios[@]}" | summary), goal <= $2"
+}
 
-ratios=()
-for ((i = 0; i < pairs; i++)); do
-    fresh small10k
-    fresh small1k
-    if ((i % 2 == 0)); then a=$(time_build small10k); s=$(time_build small1k); else s=$(time_build small1k); a=$(time_build small10k); fi
-    ratios+=("$(awk -v a="$a" -v s="$s" 'BEGIN { printf "%.3f", a / s }')")
-    echo "  pair $((i + 1)): 10,000 files ${a} us, 1,000 files ${s} us" >&2
+compare_with_cat "2,000 files / 300 MB, mode 0, new e-book" big 1.3
+time_build big 0 > /dev/null
+compare_with_cat "2,000 files / 300 MB, mode 0, replacing an e-book" big 1.3 keep
+compare_with_cat "10,000 files of 1 KB, mode 0" small10k 1.5
+compare_builds "10,000 / 1,000 files of 1 KB, build time inside the process" 12 small10k 0 small1k 0
+compare_builds "2,000 pages of 100 KB, mode 2 / mode 0" 2.5 pages 2 pages 0
+compare_builds "2,000 pages of 100 KB, mode 3 / mode 0" 3 pages 3 pages 0
+
+# Peak memory a 50 MB page adds: the build of that page less the build of a 1-byte page, both whole
+# processes, as the median over the runs.
+page_kib=$(($(stat -c %s "$work/onepage/file0.htm") / 1024))
+largest_kib=$(($(find "$work/big" -type f -printf '%s\n' | sort -n | tail -1) / 1024))
+time_build big 0 > /dev/null
+echo "300 MB set, mode 0: peak memory $(peak) KiB; the largest file is ${largest_kib} KiB"
+for mode in 0 1 2 3; do
+    added=()
+    for ((i = 0; i < pairs; i++)); do
+        time_build onepage "$mode" > /dev/null; with=$(peak)
+        time_build tinypage "$mode" > /dev/null; without=$(peak)
+        added+=("$(ratio "$((with - without))" "$page_kib")")
+    done
+    echo "one 50 MB page, mode $mode: peak memory added / page size $(printf '%s\n' "${added[@]}" | summary), goal <= 3"
 done
-echo "small10k / small1k build median ratio $(printf '%s\n' "${ratios[@]}" | median) (goal <= 12)"

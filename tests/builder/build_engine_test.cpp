@@ -220,6 +220,48 @@ TEST_F(BuildTest, BuildsARunningEbookWithEveryCheckedFileInEachMode) {
     EXPECT_EQ(namesIn(out), (std::vector<std::string>{"book0.exe", "book1.exe", "book2.exe", "book3.exe"}));
 }
 
+// The e-book is the template, the information text, then each checked file's stored text in list order,
+// then the settings: byte for byte what writing each text whole gives. Files larger than any buffer the
+// build uses are among them; the settings hold randomly started encodings, so the bytes before them count.
+TEST_F(BuildTest, EbookBytesAreThoseOfEachTextWrittenWholeInListOrder) {
+    const std::string pattern = "<head>x<HEAD>\xE9\0<"s;
+    std::string large(5u << 20, '\0');
+    for (std::size_t i = 0; i < large.size(); ++i)
+        large[i] = pattern[(i * 31) % pattern.size()];
+    writeFile(content + "large.htm", large);
+    writeFile(content + "large.bin", large);
+    relist();
+    window.files[1].checked = false;
+    for (int mode = 0; mode < 4; ++mode) {
+        SCOPED_TRACE(mode);
+        window.norightclick_ = mode & 1;
+        window.encrypt_ = (mode & 2) ? 1 : 0;
+        window.outfile = "book" + std::to_string(mode) + ".exe";
+        ASSERT_TRUE(build().built);
+        const std::string expected = base + "/expected" + std::to_string(mode);
+        fs::copy_file(templates + "default.tpl", expected);
+        ASSERT_GT(WriteCustomResource(expected, BookInfoText(window.ebookid_)), 0);
+        platform::ResourceUpdate* handle = platform::BeginUpdateResource(expected, false);
+        ASSERT_NE(handle, nullptr);
+        for (const auto& file : window.files) {
+            if (!file.checked)
+                continue;
+            const std::string text = ContentText(content + file.name, static_cast<std::int16_t>(mode));
+            ASSERT_TRUE(platform::UpdateResource(handle, platform::ResId::Number(ContentResourceType),
+                                                 platform::ResId::Text(upper(file.name)), 1033, text.data(),
+                                                 text.size()));
+        }
+        ASSERT_TRUE(platform::EndUpdateResource(handle, false));
+        const std::string want = readFile(expected);
+        const std::string got = readFile(out + window.outfile);
+        ASSERT_GT(got.size(), want.size());
+        // The resource section's last byte is a filler that the settings may be written over.
+        const auto differ = std::mismatch(want.begin(), want.end() - 1, got.begin()).first - want.begin();
+        EXPECT_EQ(differ, static_cast<long>(want.size()) - 1) << "the e-book's bytes differ from offset " << differ;
+        EXPECT_TRUE(readEbook(out + window.outfile).hasBag);
+    }
+}
+
 TEST_F(BuildTest, ProgressAndWindowChanges) {
     ASSERT_TRUE(build().built);
     ASSERT_TRUE(build().built); // the second build leaves the fill where the first left it until 25%

@@ -4,11 +4,14 @@
 #include <elf.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
+#include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <fstream>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -260,6 +263,93 @@ TEST_F(ResourcesTest, LargeResourceIsWrittenAtOnceAndReadByOffsetAndSize) {
     ASSERT_TRUE(platform::ReadResource(book_, *entry, all));
     EXPECT_TRUE(all == big);
     ExpectRuns(book_);
+}
+
+// Data handed over whole, in pieces or as an open file makes the same file byte for byte; a file is
+// copied up to the size given or to its end, whichever comes first, also where the kernel cannot copy it.
+TEST_F(ResourcesTest, DataWholeStreamedOrFromAFileGiveTheSameBytes) {
+    std::string data(3u << 20, '\0');
+    for (std::size_t i = 0; i < data.size(); ++i) {
+        data[i] = static_cast<char>((i * 7919) >> 5);
+    }
+    const std::string source = folder_ + "/source.bin";
+    WriteFile(source, data);
+    const std::string zeros(5u << 20, '\0');
+
+    using Add = std::function<bool(platform::ResourceUpdate*, const ResId&, const std::string&)>;
+    const auto fromFile = [](const std::string& path, std::uint64_t size) {
+        return [path, size](platform::ResourceUpdate* h, const ResId& name, const std::string&) {
+            const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+            const bool ok = fd >= 0 && platform::UpdateResourceFromFile(h, ResId::Number(2110), name, 1033, fd, size);
+            ::close(fd);
+            return ok;
+        };
+    };
+    const struct {
+        const char* how;
+        Add add;
+    } ways[] = {
+        {"whole",
+         [](platform::ResourceUpdate* h, const ResId& name, const std::string& bytes) {
+             return platform::UpdateResource(h, ResId::Number(2110), name, 1033, bytes.data(), bytes.size());
+         }},
+        {"in pieces of 1, 1000 and 1 MB",
+         [](platform::ResourceUpdate* h, const ResId& name, const std::string& bytes) {
+             return platform::UpdateResourceStreamed(
+                 h, ResId::Number(2110), name, 1033, [&](const platform::ResourceSink& sink) {
+                     const std::size_t pieces[] = {1, 1000, 1u << 20};
+                     std::size_t at = 0;
+                     for (std::size_t turn = 0; at < bytes.size(); ++turn) {
+                         const std::size_t n = std::min(pieces[turn % 3], bytes.size() - at);
+                         if (!sink(bytes.data() + at, n)) {
+                             return false;
+                         }
+                         at += n;
+                     }
+                     return true;
+                 });
+         }},
+    };
+    const std::string expected = folder_ + "/expected";
+    std::filesystem::copy_file(WD_TINY_PROGRAM, expected);
+    {
+        platform::ResourceUpdate* h = platform::BeginUpdateResource(expected, false);
+        ASSERT_NE(h, nullptr);
+        ASSERT_TRUE(ways[0].add(h, ResId::Text("A"), data));
+        ASSERT_TRUE(ways[0].add(h, ResId::Text("B"), data.substr(0, 12345)));
+        ASSERT_TRUE(ways[0].add(h, ResId::Text("Z"), zeros));
+        ASSERT_TRUE(platform::EndUpdateResource(h, false));
+    }
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.how);
+        const std::string book = folder_ + "/" + way.how;
+        std::filesystem::copy_file(WD_TINY_PROGRAM, book);
+        platform::ResourceUpdate* h = platform::BeginUpdateResource(book, false);
+        ASSERT_NE(h, nullptr);
+        ASSERT_TRUE(way.add(h, ResId::Text("A"), data));
+        ASSERT_TRUE(way.add(h, ResId::Text("B"), data.substr(0, 12345)));
+        ASSERT_TRUE(way.add(h, ResId::Text("Z"), zeros));
+        ASSERT_TRUE(platform::EndUpdateResource(h, false));
+        EXPECT_TRUE(ReadFile(book) == ReadFile(expected));
+    }
+    // From files: the whole file, a size cut to 12345 bytes, a size beyond the file's end, and a device
+    // that the kernel will not copy from (read through the buffer instead).
+    const std::string book = folder_ + "/from files";
+    std::filesystem::copy_file(WD_TINY_PROGRAM, book);
+    platform::ResourceUpdate* h = platform::BeginUpdateResource(book, false);
+    ASSERT_NE(h, nullptr);
+    ASSERT_TRUE(fromFile(source, data.size())(h, ResId::Text("A"), {}));
+    ASSERT_TRUE(fromFile(source, 12345)(h, ResId::Text("B"), {}));
+    ASSERT_TRUE(fromFile("/dev/zero", zeros.size())(h, ResId::Text("Z"), {}));
+    ASSERT_TRUE(platform::EndUpdateResource(h, false));
+    EXPECT_TRUE(ReadFile(book) == ReadFile(expected));
+
+    h = platform::BeginUpdateResource(book, false);
+    ASSERT_NE(h, nullptr);
+    ASSERT_TRUE(fromFile(source, data.size() + 999)(h, ResId::Text("LONGER"), {}));
+    ASSERT_TRUE(platform::EndUpdateResource(h, false));
+    EXPECT_TRUE(ReadOne(book, ResId::Number(2110), ResId::Text("longer")) == data);
+    ExpectRuns(book);
 }
 
 TEST_F(ResourcesTest, InputsThatAreNotProgramsFailCleanly) {
