@@ -79,6 +79,12 @@ frmmain::frmmain(QWidget* parent) : QMainWindow(parent) {
     connectHandlers();
     WindowHelpers::CaptionsOnFrameLines(this);
     WindowHelpers::UseTextBoxKeys(this);
+    listPaint_.setSingleShot(true);
+    connect(&listPaint_, &QTimer::timeout, this, [this] {
+        ui.lstFiles->setUpdatesEnabled(true);
+        ui.lstFiles->repaint();
+        listPainted_.start();
+    });
 }
 
 frmmain::~frmmain() = default;
@@ -414,6 +420,22 @@ void frmmain::lstFilesAddUnchecked(const std::string& name) {
     entry->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
     entry->setCheckState(Qt::Unchecked);
     ui.lstFiles->addItem(entry);
+    paintListNowAndThen();
+}
+
+// The list is filled with a yield to the event loop after each entry; painted at every yield, the
+// painting would cost more than the filling. While entries keep coming it is painted every 50 ms, and
+// once more when they stop.
+void frmmain::paintListNowAndThen() {
+    constexpr qint64 kEvery = 50;
+    if (!ui.lstFiles->updatesEnabled())
+        return; // a paint is due already
+    if (!listPainted_.isValid() || listPainted_.elapsed() >= kEvery) {
+        listPainted_.start();
+        return;
+    }
+    ui.lstFiles->setUpdatesEnabled(false);
+    listPaint_.start(static_cast<int>(kEvery - listPainted_.elapsed()));
 }
 
 void frmmain::SSTab1Select(int tab) {

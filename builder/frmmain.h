@@ -5,7 +5,9 @@
 #include "desktop.h"
 #include "project_window.h"
 
+#include <QElapsedTimer>
 #include <QMainWindow>
+#include <QTimer>
 #include <string>
 
 class QAction;
@@ -225,6 +227,9 @@ private:
     void connectHandlers();
     QRadioButton* optionButton(ActionOption option) const;
     QLineEdit* actionBox(ActionText box) const;
+    void paintListNowAndThen();
 
     platform::CommonDialog commonDialog_;
+    QElapsedTimer listPainted_;
+    QTimer listPaint_;
 };

@@ -179,6 +179,11 @@ void frmmain::buildContentTab() {
     ui.Label5->move(Twips(120, 1200, 0, 0).topLeft());
     ui.lstFiles = At(Named(new QListWidget(frame), "lstFiles"), 120, 1440, 5700, 2310);
     ui.lstFiles->setSortingEnabled(false);
+    // The list is filled with a yield to the event loop after each entry. Laid out whole at each yield
+    // it would cost time in proportion to its length per entry; entries of one height, laid out a batch
+    // at a time, cost the same however long the list is.
+    ui.lstFiles->setUniformItemSizes(true);
+    ui.lstFiles->setLayoutMode(QListView::Batched);
     ui.Label10 = At(HelpMark(frame, "Label10"), 5880, 1440, 255, 255);
     ui.cmdselall =
         At(Named(new QPushButton(QStringLiteral("&Select All"), frame), "cmdselall"), 6240, 1440, 975, 330);
