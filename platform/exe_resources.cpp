@@ -623,6 +623,7 @@ std::optional<ResourceIndex> ResourceIndex::Load(const std::string& path, std::s
     if (!ok) {
         return std::nullopt;
     }
+    index.buildLookup();
     return index;
 }
 
@@ -632,16 +633,23 @@ std::optional<ResourceIndex> ResourceIndex::FromBytes(std::string_view fileBytes
                  index.sectionSize_)) {
         return std::nullopt;
     }
+    index.buildLookup();
     return index;
 }
 
-std::optional<ResourceEntry> ResourceIndex::find(const ResId& type, const ResId& name) const {
-    for (const ResourceEntry& e : entries_) {
-        if (e.type.matches(type) && e.name.matches(name)) {
-            return e;
-        }
+void ResourceIndex::buildLookup() {
+    byIds_.reserve(entries_.size());
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        byIds_.try_emplace(resdir::IdsKey(entries_[i].type, entries_[i].name), i); // the first one stays
     }
-    return std::nullopt;
+}
+
+std::optional<ResourceEntry> ResourceIndex::find(const ResId& type, const ResId& name) const {
+    const auto found = byIds_.find(resdir::IdsKey(type, name));
+    if (found == byIds_.end()) {
+        return std::nullopt;
+    }
+    return entries_[found->second];
 }
 
 bool ReadResource(const std::string& path, const ResourceEntry& entry, std::string& out) {

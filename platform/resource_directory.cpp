@@ -159,10 +159,16 @@ std::string EncodeTrailer(BlockRef newest) {
     return out;
 }
 
-std::string EntryKey(const ResId& type, const ResId& name, std::uint16_t language) {
+std::string IdsKey(const ResId& type, const ResId& name) {
     std::string key;
+    key.reserve(18 + type.text.size() + name.text.size());
     AppendKey(key, type);
     AppendKey(key, name);
+    return key;
+}
+
+std::string EntryKey(const ResId& type, const ResId& name, std::uint16_t language) {
+    std::string key = IdsKey(type, name);
     Put(key, language, 2);
     return key;
 }

@@ -51,5 +51,7 @@ std::optional<std::vector<ResourceEntry>> ReadDirectory(const elf::ByteSource& f
 
 // One text per type, name and language that is equal for ids that match.
 std::string EntryKey(const ResId& type, const ResId& name, std::uint16_t language);
+// The same for type and name alone.
+std::string IdsKey(const ResId& type, const ResId& name);
 
 } // namespace platform::resdir
