@@ -144,6 +144,22 @@ TEST_F(MainWindowTest, ContentFolderFillsTheListWithItsOrdinaryFilesUnchecked) {
     EXPECT_EQ(window->lstFilesCount(), 0);
 }
 
+// A fill too quick to paint at every entry still ends with the list painting again, every entry laid out.
+TEST_F(MainWindowTest, ListShowingWhileFilledPaintsAgainWhenTheFillEnds) {
+    std::vector<std::pair<std::string, std::string>> files;
+    for (int i = 0; i < 3000; ++i)
+        files.emplace_back("page" + std::to_string(10000 + i) + ".htm", "x");
+    const std::string folder = MakeFolder("many", files);
+    window->ui.SSTab1->setCurrentIndex(1);
+    ChooseContentFolder(folder);
+    ASSERT_EQ(window->lstFilesCount(), 3000);
+    EXPECT_EQ(window->lstFilesItem(2999), "page12999.htm");
+    QListWidget* list = window->ui.lstFiles;
+    const bool settled = QTest::qWaitFor(
+        [list] { return list->updatesEnabled() && list->visualItemRect(list->item(2999)).isValid(); }, 60000);
+    EXPECT_TRUE(settled) << "waited 60 s for the list to paint again with its last entry laid out";
+}
+
 TEST_F(MainWindowTest, RootFolderKeepsItsOneSlash) {
     desktop.folderAnswers.push_back("/");
     window->ui.cmdoutput->click();
