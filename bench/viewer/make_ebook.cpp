@@ -1,5 +1,6 @@
 // Builds an e-book for the benchmarks: a copy of a template with content resources (upper-case names,
-// type 2110), an optional filler resource of a given size, and a settings package naming the home page.
+// type 2110), an optional filler resource of a given size, optionally many small resources, and a
+// settings package naming the home page.
 #include "bag_package.h"
 #include "exe_resources.h"
 #include "settings_bag.h"
@@ -29,7 +30,7 @@ bool Add(platform::ResourceUpdate* update, const std::string& name, const std::s
 
 int main(int argc, char** argv) {
     if (argc < 4) {
-        std::fprintf(stderr, "usage: %s <template> <out.exe> <home page> [file...] [--filler NAME BYTES]\n",
+        std::fprintf(stderr, "usage: %s <template> <out.exe> <home page> [file...] [--filler NAME BYTES] [--many COUNT BYTES]\n",
                      argv[0]);
         return 2;
     }
@@ -54,6 +55,14 @@ int main(int argc, char** argv) {
             for (std::size_t k = 0; k < bytes.size(); ++k)
                 bytes[k] = static_cast<char>(k * 2654435761u >> 13);
             ok = Add(update, name, bytes);
+            i += 2;
+            continue;
+        }
+        if (arg == "--many" && i + 2 < argc) {
+            const long count = std::strtol(argv[i + 1], nullptr, 10);
+            const std::string bytes(std::strtoull(argv[i + 2], nullptr, 10), 'r');
+            for (long k = 0; ok && k < count; ++k)
+                ok = Add(update, "RES" + std::to_string(k) + ".BIN", bytes);
             i += 2;
             continue;
         }

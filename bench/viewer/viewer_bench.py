@@ -6,12 +6,17 @@ with DIR a Release build made with -DWD_BENCH=ON holding bin/template/default.tp
 bin/wd_bench_make_ebook and bin/wd_bench_res_stream. Prints:
   start      viewer (main -> home page loaded) / minimal program on the same page   goal <= 1.15
   big book   start of a 300 MB e-book / start of a 1 MB e-book                     goal <= 1.05
-  memory     peak RSS of the process tree while a video plays and seeks / minimal   goal <= 1.1
+  many       start of an e-book of 100,000 resources / start of a 1 MB e-book       goal <= 1.1
+  memory     peak RSS of the process tree while a video of about 200 MB plays and
+             seeks / the minimal program on the same file                           goal <= 1.1
   streaming  res scheme / plain file reply of the same 200 MB                       goal >= 0.9
+Runs are interleaved in pairs (the order turns each pair); each figure is the median of the pair ratios,
+printed with their range.
 """
 import argparse
 import os
 import select
+import shutil
 import signal
 import statistics
 import subprocess
@@ -111,16 +116,20 @@ def run(command, cwd, watch_seconds=0.0, timeout=120.0):
 
 
 def pairs(label, first, second, count, pick, goal, higher_is_better=False):
-    a_values, b_values = [], []
+    a_values, b_values, ratios = [], [], []
     for i in range(count):
         order = [(0, first), (1, second)] if i % 2 == 0 else [(1, second), (0, first)]
+        got = {}
         for which, launch in order:
-            (a_values if which == 0 else b_values).append(pick(launch()))
-    a, b = statistics.median(a_values), statistics.median(b_values)
-    ratio = a / b
+            got[which] = pick(launch())
+        a_values.append(got[0])
+        b_values.append(got[1])
+        ratios.append(got[0] / got[1])
+    ratio = statistics.median(ratios)
     ok = ratio >= goal if higher_is_better else ratio <= goal
-    print(f"{label}: {a:.0f} vs {b:.0f} (medians of {count} pairs; {a_values} / {b_values}); "
-          f"ratio {ratio:.3f} (goal {'>=' if higher_is_better else '<='} {goal}) {'ok' if ok else 'MISSED'}")
+    print(f"{label}: ratio {ratio:.3f} (min {min(ratios):.3f}, max {max(ratios):.3f}; median of {count} pair "
+          f"ratios) goal {'>=' if higher_is_better else '<='} {goal} {'ok' if ok else 'MISSED'}; "
+          f"medians {statistics.median(a_values):.0f} vs {statistics.median(b_values):.0f}", flush=True)
     return ratio
 
 
@@ -130,6 +139,7 @@ def main():
     parser.add_argument("--pairs", type=int, default=5)
     parser.add_argument("--watch", type=float, default=12.0, help="seconds of video per memory run")
     parser.add_argument("--skip-stream", action="store_true")
+    parser.add_argument("--movie", help="the video file to use, made there first when it does not exist")
     args = parser.parse_args()
     bin_dir = os.path.join(os.path.abspath(args.build), "bin")
     template = os.path.join(bin_dir, "template", "default.tpl")
@@ -148,24 +158,35 @@ def main():
                            ("video.htm", VIDEO_PAGE)):
             with open(os.path.join(site, name), "w") as f:
                 f.write(text)
-        movie = os.path.join(site, "movie.webm")
-        subprocess.run(["ffmpeg", "-loglevel", "error", "-y", "-f", "lavfi", "-i", "testsrc=s=640x360:r=25:d=20",
-                        "-c:v", "libvpx", "-b:v", "800k", "-g", "25", movie], check=True)
+        # About 200 MB of video: noise does not compress, so the bit rate holds. Making it takes minutes;
+        # --movie keeps it in a file of one's choice for the next run.
+        movie = args.movie or os.path.join(site, "movie.webm")
+        if not os.path.exists(movie):
+            subprocess.run(["ffmpeg", "-loglevel", "error", "-y", "-f", "rawvideo", "-pix_fmt", "yuv420p",
+                            "-s", "640x360", "-r", "25", "-i", "/dev/urandom", "-t", "40",
+                            "-c:v", "libvpx", "-deadline", "realtime", "-cpu-used", "8", "-b:v", "40M",
+                            "-minrate", "40M", "-maxrate", "40M", "-bufsize", "40M", "-qmin", "0", "-qmax", "4",
+                            "-g", "25", movie], check=True)
+        if args.movie:
+            shutil.copy(movie, os.path.join(site, "movie.webm"))
+            movie = os.path.join(site, "movie.webm")
         page_files = [os.path.join(site, n) for n in ("index.htm", "style.css", "pic.svg")]
 
-        def book(name, home, files, filler):
+        def book(name, home, files, filler, many=0):
             path = os.path.join(work, name)
-            subprocess.run([make_ebook, template, path, home, *files, "--filler", "FILLER.BIN", str(filler)],
-                           check=True)
+            subprocess.run([make_ebook, template, path, home, *files, "--filler", "FILLER.BIN", str(filler),
+                            "--many", str(many), "64"], check=True)
             return path
 
         small = book("small.exe", "index.htm", page_files, 1 << 20)
         big = book("big.exe", "index.htm", page_files, 300 << 20)
+        many = book("many.exe", "index.htm", page_files, 0, 100000)
         video = book("video.exe", "video.htm", [os.path.join(site, "video.htm"), movie], 0)
-        print(f"e-books: small {os.path.getsize(small) >> 20} MB, big {os.path.getsize(big) >> 20} MB")
+        print(f"e-books: small {os.path.getsize(small) >> 20} MB, big {os.path.getsize(big) >> 20} MB, "
+              f"many {os.path.getsize(many) >> 20} MB; video {os.path.getsize(movie) >> 20} MB", flush=True)
 
         # Warm the page cache and the engine's files once for every program.
-        for command in ([small], [big], [minimal, os.path.join(site, "index.htm")]):
+        for command in ([small], [big], [many], [minimal, os.path.join(site, "index.htm")]):
             run(command, work)
 
         wall = lambda result: result[0]
@@ -174,6 +195,8 @@ def main():
               args.pairs, wall, 1.15)
         pairs("start, 300 MB e-book / 1 MB e-book (ms)",
               lambda: run([big], work), lambda: run([small], work), args.pairs, wall, 1.05)
+        pairs("start, e-book of 100,000 resources / 1 MB e-book (ms)",
+              lambda: run([many], work), lambda: run([small], work), args.pairs, wall, 1.1)
         pairs("peak memory while a video plays and seeks, viewer / minimal program (kB, process tree)",
               lambda: run([video], work, args.watch),
               lambda: run([minimal, os.path.join(site, "video.htm")], work, args.watch),
