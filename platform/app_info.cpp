@@ -5,6 +5,8 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <charconv>
+#include <climits>
+#include <cstdlib>
 
 namespace platform {
 
@@ -41,12 +43,30 @@ Version ParseVersion(std::string_view text) {
     return Version{parts[0], parts[1], parts[2]};
 }
 
+std::string ProgramFile() {
+    // The kernel's link names the file that runs, symbolic links already followed; realpath keeps the
+    // file system's bytes as they are.
+    char resolved[PATH_MAX];
+    if (::realpath("/proc/self/exe", resolved))
+        return resolved;
+    return ToPath(QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath());
+}
+
 std::string ProgramFolder() {
-    return FolderWithoutTrailingSlash(ToPath(QCoreApplication::applicationDirPath()));
+    const std::string file = ProgramFile();
+    const auto slash = file.rfind('/');
+    if (slash == std::string::npos)
+        return FolderWithoutTrailingSlash(ToPath(QCoreApplication::applicationDirPath()));
+    return slash == 0 ? std::string("/") : file.substr(0, slash);
+}
+
+std::string ProgramFileName() {
+    const std::string file = ProgramFile();
+    return file.substr(file.rfind('/') + 1);
 }
 
 std::string ProgramName() {
-    return NameWithoutExtension(ToPath(QFileInfo(QCoreApplication::applicationFilePath()).fileName()));
+    return NameWithoutExtension(ProgramFileName());
 }
 
 Version ProgramVersion() {

@@ -9,8 +9,12 @@ struct Version {
     int major = 0, minor = 0, revision = 0;
 };
 
-std::string ProgramFolder(); // without trailing "/" (except the root)
-std::string ProgramName();   // file name without its extension
+// The running program's own file, as the real path of the file the system runs: whatever its name,
+// also when it was started through a symbolic link or from another folder.
+std::string ProgramFile();
+std::string ProgramFolder();   // its folder, without trailing "/" (except the root)
+std::string ProgramFileName(); // its file name, extension included
+std::string ProgramName();     // its file name without the extension
 Version ProgramVersion();    // from QCoreApplication::applicationVersion() "major.minor.revision"
 std::string MakerAddress();  // the maker's web address, one setting for every program
 

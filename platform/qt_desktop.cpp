@@ -4,6 +4,7 @@
 
 #include <QDesktopServices>
 #include <QCloseEvent>
+#include <QDir>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QKeyEvent>
@@ -152,7 +153,11 @@ public:
     MsgResult MsgBox(QWidget* owner, const std::string& text, MsgButtons buttons, MsgIcon icon,
                      const std::string& title) override {
         const bool question = buttons == MsgButtons::YesNo || buttons == MsgButtons::YesNoDefaultNo;
-        MessageBox box(QtIcon(icon), FromText(title), detail::ToDisplayLines(FromText(text)), owner, question);
+        // An owner that is not shown yet (a message before the main window appears) would put the box
+        // at the screen's corner: such a box is centred on the screen instead.
+        QWidget* shownOwner = owner && owner->isVisible() ? owner : nullptr;
+        MessageBox box(QtIcon(icon), FromText(title), detail::ToDisplayLines(FromText(text)), shownOwner,
+                       question);
         box.setTextFormat(Qt::PlainText);
         // The first button is the default, as in the old message boxes, unless the question asks
         // for No; Escape and the close box give Cancel where there is one, OK in a box with OK
@@ -220,8 +225,8 @@ public:
     }
 
     bool OpenAddress(const std::string& address) override {
-        const QUrl url(FromText(address));
-        if (!url.isValid() || url.isEmpty())
+        const QUrl url = detail::OpenerUrl(FromText(address), QDir::currentPath());
+        if (!url.isValid())
             return false;
         return QDesktopServices::openUrl(url);
     }

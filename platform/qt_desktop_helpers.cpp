@@ -2,6 +2,8 @@
 
 #include "qt_text.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <algorithm>
 #include <dirent.h>
@@ -96,6 +98,21 @@ int TitleBarWidth(const QString& title, const QFont& font) {
         titleFont.setPointSizeF(std::max(titleFont.pointSizeF(), 11.0));
     constexpr int IconButtonsAndEdges = 160;
     return QFontMetrics(titleFont).horizontalAdvance(title) + IconButtonsAndEdges;
+}
+
+QUrl OpenerUrl(const QString& address, const QString& workingFolder) {
+    const QString text = address.trimmed();
+    if (text.isEmpty())
+        return {};
+    const QString local = QDir(workingFolder).absoluteFilePath(text);
+    if (QFileInfo::exists(local))
+        return QUrl::fromLocalFile(QDir::cleanPath(local));
+    // Qt's reading of typed addresses: "example.com:8080" is a host and port, not a scheme, and a
+    // text without a scheme gets "http://".
+    const QUrl url = QUrl::fromUserInput(text);
+    if (!url.isValid() || url.scheme().isEmpty())
+        return {};
+    return url;
 }
 
 StartingPlace StartingPlaceOf(const QString& fileName, const QString& initDir) {

@@ -3,6 +3,7 @@
 #include <QFont>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 #include <string>
 
 namespace platform::detail {
@@ -29,6 +30,12 @@ struct StartingPlace {
     QString folder; // empty: the dialog's own default
     QString file;   // the name to preselect, without folder
 };
+// The address handed to the desktop's opener, always with a scheme so that it can never be read as
+// an option: one that names an existing file or folder (absolute, or from `workingFolder`) opens
+// that, one with a scheme stays as it is, any other is a web address ("http://" put before it).
+// Invalid when nothing sensible is left ("", blanks).
+QUrl OpenerUrl(const QString& address, const QString& workingFolder);
+
 // A file name with a folder starts there; otherwise the initial folder does, with the bare name.
 StartingPlace StartingPlaceOf(const QString& fileName, const QString& initDir);
 

@@ -34,8 +34,8 @@ std::string Unswapped(const std::string& value) {
 
 } // namespace
 
-std::string AboutOwnFile(const std::string& programFolder, const std::string& programName) {
-    return programFolder + "/" + programName + ".exe";
+std::string AboutOwnFile(const std::string& programFolder, const std::string& programFileName) {
+    return programFolder + "/" + programFileName;
 }
 
 AboutFields ReadAboutFields(const std::string& ownFile, const std::function<void()>& yield, int major,

@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -175,6 +176,15 @@ void frmAbout::Command1_Click() {
 
 void frmAbout::Form_Click() {
     done(QDialog::Rejected);
+}
+
+void frmAbout::keyPressEvent(QKeyEvent* event) {
+    // The box closes by its margin or its close button only; Esc is not a way out.
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void frmAbout::mousePressEvent(QMouseEvent* event) {

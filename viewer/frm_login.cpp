@@ -36,6 +36,22 @@ template <std::size_t N> std::string Bytes(const unsigned char (&bytes)[N]) {
     return std::string(reinterpret_cast<const char*>(bytes), N);
 }
 
+// A label whose access key moves the focus to its buddy without pressing it, also when the buddy is
+// a button.
+class FocusingLabel final : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    bool event(QEvent* event) override {
+        if (event->type() == QEvent::Shortcut && buddy()) {
+            buddy()->setFocus(Qt::ShortcutFocusReason);
+            return true;
+        }
+        return QLabel::event(event);
+    }
+};
+
 // Every typed character shows as "*".
 class StarPasswordStyle final : public QProxyStyle {
 public:
@@ -75,7 +91,7 @@ frmLogin::frmLogin(QWidget* owner, std::function<void()> unloadMainWindow)
     txtPassword->setEchoMode(QLineEdit::Password);
     txtPassword->setGeometry(TwipRect(1185, 120, 2325, 345));
 
-    lblLabels1 = new QLabel("&Password:", this);
+    lblLabels1 = new FocusingLabel("&Password:", this);
     lblLabels1->setObjectName("lblLabels1");
     lblLabels1->setGeometry(TwipRect(120, 240, 1080, 270));
 
@@ -115,9 +131,12 @@ void frmLogin::cmdOk_Click() {
     }
     platform::desktop().MsgBox(this, SwapNibbles(WrongPasswordText()), platform::MsgButtons::Ok,
                                platform::MsgIcon::Critical, SwapNibbles(WrongPasswordTitle()));
-    txtPassword->setFocus();
-    browser::SendKeystroke(Qt::Key_Home);
-    browser::SendKeystroke(Qt::Key_End, Qt::ShiftModifier);
+    // The prompt may not be the active window yet when the box has closed (the window manager gives
+    // it back later), so the keys go to the password box itself rather than to the focus of the moment.
+    activateWindow();
+    txtPassword->setFocus(Qt::OtherFocusReason);
+    browser::SendKeystrokeTo(txtPassword, Qt::Key_Home);
+    browser::SendKeystrokeTo(txtPassword, Qt::Key_End, Qt::ShiftModifier);
 }
 
 void frmLogin::cmdCancel_Click() {

@@ -42,15 +42,16 @@ std::string AddBackslash(const std::string& text) {
     return text + "/";
 }
 
-std::string BuildHomeUrl(const std::string& programFolder, const std::string& programName,
+std::string BuildHomeUrl(const std::string& programFolder, const std::string& programFileName,
                          const std::string& homePage) {
-    return "RES://" + AddBackslash(programFolder) + programName + ".exe/" + homePage;
+    return "RES://" + AddBackslash(programFolder) + programFileName + "/" + homePage;
 }
 
-void RunStartup(StartupWindow& window, const std::string& programFolder, const std::string& programName) {
+void RunStartup(StartupWindow& window, const std::string& programFolder, const std::string& programFileName) {
     SettingsBag bag;
     RunOnItsOwn([&] {
-        const std::string ownFile = AddBackslash(programFolder) + programName + ".exe";
+        // The running program's own file: a renamed e-book ("guide.run", "GUIDE.EXE") keeps its pages.
+        const std::string ownFile = AddBackslash(programFolder) + programFileName;
         BagPackage::Open(ownFile, bag, [&] { window.YieldOnce(); });
     });
 
@@ -102,7 +103,7 @@ void RunStartup(StartupWindow& window, const std::string& programFolder, const s
     std::string homeUrl;
     RunOnItsOwn([&] {
         homeUrl =
-            BuildHomeUrl(programFolder, programName, bag.ReadProperty("HomePage", "index.htm").asText());
+            BuildHomeUrl(programFolder, programFileName, bag.ReadProperty("HomePage", "index.htm").asText());
         window.SetHomeUrl(homeUrl);
     });
     RunOnItsOwn([&] { window.Navigate(homeUrl); });

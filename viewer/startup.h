@@ -33,10 +33,11 @@ public:
 inline constexpr const char* kApplicationTitle = "Pagewright";
 
 std::string AddBackslash(const std::string& text);
-std::string BuildHomeUrl(const std::string& programFolder, const std::string& programName,
+std::string BuildHomeUrl(const std::string& programFolder, const std::string& programFileName,
                          const std::string& homePage);
 
-// The whole start-up for a program in `programFolder` named `programName` (no extension).
-void RunStartup(StartupWindow& window, const std::string& programFolder, const std::string& programName);
+// The whole start-up for the program file `programFileName` (extension included) in `programFolder`:
+// the running e-book's own file, whatever it is named.
+void RunStartup(StartupWindow& window, const std::string& programFolder, const std::string& programFileName);
 
 } // namespace viewer

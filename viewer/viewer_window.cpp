@@ -7,6 +7,7 @@
 #include "frm_login.h"
 #include "keystroke.h"
 #include "line_control.h"
+#include "own_book.h"
 #include "pictures.h"
 #include "program_end.h"
 #include "qt_text.h"
@@ -50,13 +51,15 @@ const std::array<ViewerWindow::CommandAction, 9> ViewerWindow::Commands = {{
     {"Exit", &ViewerWindow::Exit},
 }};
 
-ViewerWindow::ViewerWindow(frmAbout::Variant aboutVariant, std::string programFolder, std::string programName)
+ViewerWindow::ViewerWindow(frmAbout::Variant aboutVariant, std::string programFolder, std::string programFileName)
     : aboutVariant_(aboutVariant), programFolder_(std::move(programFolder)),
-      programName_(std::move(programName)), surface_(new QWidget(this)) {
+      programFileName_(std::move(programFileName)), surface_(new QWidget(this)) {
     setObjectName("frmmain");
     setCentralWidget(surface_);
     setFont(platform::FormFont());
     setWindowIcon(QIcon(viewer::Picture(":/viewer/book.svg")));
+    // The browser serves this e-book's pages and no other file's.
+    browser::SetOwnBook(viewer::AddBackslash(programFolder_) + programFileName_);
 
     WebView = new ::WebView(surface_);
     WebView->setObjectName("WebView");
@@ -70,7 +73,7 @@ ViewerWindow::ViewerWindow(frmAbout::Variant aboutVariant, std::string programFo
 }
 
 ViewerWindow::ViewerWindow(frmAbout::Variant aboutVariant)
-    : ViewerWindow(aboutVariant, platform::ProgramFolder(), platform::ProgramName()) {}
+    : ViewerWindow(aboutVariant, platform::ProgramFolder(), platform::ProgramFileName()) {}
 
 ViewerWindow::~ViewerWindow() {
     // Terminate: the program ends at once.
@@ -84,7 +87,7 @@ void ViewerWindow::Start() {
 }
 
 void ViewerWindow::Form_Load() {
-    viewer::RunStartup(*this, programFolder_, programName_);
+    viewer::RunStartup(*this, programFolder_, programFileName_);
 }
 
 void ViewerWindow::ShowAtStart() {
@@ -204,7 +207,7 @@ void ViewerWindow::Navigate(const std::string& address) {
 frmAbout& ViewerWindow::AboutBox() {
     if (!about_)
         about_ = std::make_unique<frmAbout>(this, aboutVariant_,
-                                            viewer::AboutOwnFile(programFolder_, programName_),
+                                            viewer::AboutOwnFile(programFolder_, programFileName_),
                                             [this](const std::string& address) { Navigate(address); });
     return *about_;
 }

@@ -21,7 +21,7 @@ class ViewerWindow : public QMainWindow, public viewer::StartupWindow {
     Q_OBJECT
 public:
     // The program folder and name locate the e-book's own file; by default the running program's.
-    ViewerWindow(frmAbout::Variant aboutVariant, std::string programFolder, std::string programName);
+    ViewerWindow(frmAbout::Variant aboutVariant, std::string programFolder, std::string programFileName);
     ViewerWindow(frmAbout::Variant aboutVariant);
     ~ViewerWindow() override;
 
@@ -56,7 +56,7 @@ public:
     std::string TxtTempText() const;
     frmAbout* LoadedAboutBox() const { return about_.get(); } // null while unloaded
     const std::string& ProgramFolder() const { return programFolder_; }
-    const std::string& ProgramName() const { return programName_; }
+    const std::string& ProgramFileName() const { return programFileName_; }
 
     // The inner area that holds the controls, and its size in twips.
     QWidget* Surface() const { return surface_; }
@@ -94,7 +94,7 @@ private:
 
     frmAbout::Variant aboutVariant_;
     std::string programFolder_;
-    std::string programName_;
+    std::string programFileName_;
     QWidget* surface_;
     std::unique_ptr<frmAbout> about_;
     bool unloaded_ = false;

@@ -2,6 +2,9 @@
 // from the resources of a real program, the find and print dialogs, history and placement.
 #include "find_dialog.h"
 #include "keystroke.h"
+#include "own_book.h"
+#include "page_transforms.h"
+#include "res_address.h"
 #include "print_handler.h"
 #include "test_book.h"
 #include "wait_for.h"
@@ -12,13 +15,17 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QThread>
 #include <QWebEngineHistory>
 #include <QWebEnginePage>
@@ -54,6 +61,20 @@ std::string Page(const std::string& title, const std::string& body, const std::s
     return "<html><head><title>" + title + "</title>" + head + "</head><body>" + body + "</body></html>";
 }
 
+std::string MenuPage() {
+    return "<html><head><title>Menu</title></head><body style='height:100vh'><p>source marker 7731</p>"
+           "</body></html>";
+}
+
+// The context menu that the browser shows, if any.
+QMenu* ShownMenu() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* menu = qobject_cast<QMenu*>(widget); menu && menu->isVisible())
+            return menu;
+    }
+    return nullptr;
+}
+
 // One book for the whole suite, in a folder whose path has blanks and a non-ASCII letter.
 class Browser : public ::testing::Test {
 protected:
@@ -79,11 +100,25 @@ protected:
             Content("clip.webm", browsertest::ReadFile(WD_MEDIA_DIR "/clip.webm")),
             Content("tone.ogg", browsertest::ReadFile(WD_MEDIA_DIR "/tone.ogg")),
             {platform::ResId::Text("HTML"), "TYPED.HTM", Page("Typed", "")},
+            // The right-click protection as the build writes it, around the same page.
+            Content("menu0.htm", MenuPage()),
+            Content("menu1.htm", ModMain::BlockRightClick(MenuPage())),
+            Content("menu3.htm", ModMain::HiddenPage(ModMain::BlockRightClick(MenuPage()))),
+            Content("printing.htm", Page("Printing", "<p>print me</p>")),
         };
         browsertest::MakeBook(QFile::encodeName(*bookPath_).toStdString(), resources);
+        browser::SetOwnBook(QFile::encodeName(*bookPath_).toStdString());
+        // Another book and a file beside it that the book's pages must not read.
+        otherPath_ = new QString(folder + "/other.exe");
+        browsertest::MakeBook(QFile::encodeName(*otherPath_).toStdString(),
+                              {Content("secret.htm", Page("Other", "<p>SECRET-OF-OTHER</p>"))});
+        QFile secret(folder + "/secret.txt");
+        ASSERT_TRUE(secret.open(QIODevice::WriteOnly));
+        secret.write("SECRET-ON-DISK");
     }
     static void TearDownTestSuite() {
         delete bookPath_;
+        delete otherPath_;
         delete dir_;
     }
 
@@ -148,6 +183,7 @@ protected:
 
     static QTemporaryDir* dir_;
     static QString* bookPath_;
+    static QString* otherPath_;
     std::unique_ptr<QWidget> window_;
     QPushButton* button_ = nullptr;
     WebView* web_ = nullptr;
@@ -155,6 +191,7 @@ protected:
 
 QTemporaryDir* Browser::dir_ = nullptr;
 QString* Browser::bookPath_ = nullptr;
+QString* Browser::otherPath_ = nullptr;
 
 TEST_F(Browser, HomePageRendersFromTheBook) {
     ASSERT_TRUE(Load(Address("/solid.htm")));
@@ -166,31 +203,116 @@ TEST_F(Browser, HomePageRendersFromTheBook) {
 }
 
 TEST_F(Browser, AddressesFindTheirResource) {
+    // What the book does not hold answers with a plain page of its own that names what was asked for.
+    const std::string other = "RES://" + QFile::encodeName(*otherPath_).toStdString();
     const struct {
         std::string address;
-        bool ok;
         const char* title;
+        const char* missing; // the name the missing-page text shows
     } cases[] = {
-        {Address("/solid.htm"), true, "Solid"},
-        {Address("/SOLID.HTM"), true, "Solid"},
-        {Address("/my page.htm"), true, "Spaced"},
-        {Address("/HTML/typed.htm"), true, "Typed"},
-        {Address("/html/TYPED.HTM"), true, "Typed"},
-        {Address("/2110/second.htm"), true, "Second"},
-        {Address("/nothere.htm"), false, nullptr},
-        {Address("/typed.htm"), false, nullptr},
-        {Address("/23/solid.htm"), false, nullptr},
-        {Address("/"), false, nullptr},
-        {"RES:///nonexistent/guide.exe/solid.htm", false, nullptr},
-        {"RES://" WD_FIXTURES_DIR "/media/clip.webm/solid.htm", false, nullptr}, // not a program
-        {"data:text/html,<title>Elsewhere</title>", true, "Elsewhere"},
+        {Address("/solid.htm"), "Solid", nullptr},
+        {Address("/SOLID.HTM"), "Solid", nullptr},
+        {Address("/my page.htm"), "Spaced", nullptr},
+        {Address("/HTML/typed.htm"), "Typed", nullptr},
+        {Address("/html/TYPED.HTM"), "Typed", nullptr},
+        {Address("/2110/second.htm"), "Second", nullptr},
+        {Address("/nothere.htm"), "Page not found", "nothere.htm"},
+        {Address("/typed.htm"), "Page not found", "typed.htm"},
+        {Address("/23/solid.htm"), "Page not found", "solid.htm"},
+        {Address("/"), "Page not found", "(no name)"},
+        {"RES:///nonexistent/guide.exe/solid.htm", "Page not found", "solid.htm"},
+        {"RES://" WD_FIXTURES_DIR "/media/clip.webm/solid.htm", "Page not found", "solid.htm"}, // not a program
+        {other + "/secret.htm", "Page not found", "secret.htm"}, // another book is never served
+        {"data:text/html,<title>Elsewhere</title>", "Elsewhere", nullptr},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(Load(c.address), c.ok) << c.address;
-        if (c.ok) {
-            EXPECT_EQ(Title(), c.title) << c.address;
+        EXPECT_TRUE(Load(c.address)) << c.address;
+        EXPECT_EQ(Title(), c.title) << c.address;
+        if (c.missing) {
+            EXPECT_EQ(Js("document.body.innerText").toString().toStdString(),
+                      std::string("This e-book holds no page named \"") + c.missing + "\".")
+                << c.address;
         }
     }
+}
+
+// Every way a page could read what is not its own: file: addresses and another e-book's pages, by
+// XMLHttpRequest, fetch, a frame's document and a picture. None gets anything; the book's own page
+// and picture still load.
+TEST_F(Browser, PagesReadNothingOutsideTheirOwnBook) {
+    const QString folder = QFileInfo(*bookPath_).absolutePath();
+    const QString secretFile = QUrl::fromLocalFile(folder + "/secret.txt").toString(QUrl::FullyEncoded);
+    const QString otherPage =
+        browser::ResUrlFromAddress("RES://" + QFile::encodeName(*otherPath_).toStdString() + "/secret.htm")
+            .toString(QUrl::FullyEncoded);
+    const QString filePicture = QUrl::fromLocalFile(WD_FIXTURES_DIR "/book/pic.png").toString(QUrl::FullyEncoded);
+    const QString helpers = R"(
+        const xhr = url => new Promise(done => {
+            try {
+                const x = new XMLHttpRequest();
+                x.open('GET', url);
+                x.onload = () => done(x.status + ':' + x.responseText);
+                x.onerror = () => done('refused');
+                x.send();
+            } catch (e) { done('refused'); }
+        });
+        const get = url => fetch(url).then(r => r.text().then(t => r.status + ':' + t), () => 'refused');
+        const frame = url => new Promise(done => {
+            const f = document.createElement('iframe');
+            f.onload = () => { try { done('read:' + f.contentDocument.body.innerText); }
+                               catch (e) { done('refused'); } };
+            // A frame the engine refuses may never load: after a while that counts as refused.
+            setTimeout(() => done('refused'), 10000);
+            f.src = url;
+            document.body.appendChild(f);
+        });
+        const picture = url => new Promise(done => {
+            const i = new Image();
+            i.onload = () => done('loaded:' + i.naturalWidth);
+            i.onerror = () => done('refused');
+            i.src = url;
+        });
+    )";
+    struct Attempt {
+        const char* what;
+        QString call;
+        bool fromFilePage; // a file: page may show a picture of a file, which reads nothing
+    };
+    const Attempt attempts[] = {
+        {"XMLHttpRequest of a file", "xhr('" + secretFile + "')", true},
+        {"fetch of a file", "get('" + secretFile + "')", true},
+        {"frame of a file", "frame('" + secretFile + "')", true},
+        {"picture from a file", "picture('" + filePicture + "')", false},
+        {"XMLHttpRequest of another book", "xhr('" + otherPage + "')", true},
+        {"frame of another book", "frame('" + otherPage + "')", true},
+    };
+    const std::string filePage = QUrl::fromLocalFile(folder + "/reader.htm").toString(QUrl::FullyEncoded).toStdString();
+    const std::string pages[] = {Address("/second.htm"), filePage};
+    {
+        QFile reader(folder + "/reader.htm");
+        ASSERT_TRUE(reader.open(QIODevice::WriteOnly));
+        reader.write("<html><head><title>Reader</title></head><body></body></html>");
+    }
+    for (const std::string& page : pages) {
+        SCOPED_TRACE(page);
+        ASSERT_TRUE(Load(page));
+        for (const Attempt& attempt : attempts) {
+            if (page == filePage && !attempt.fromFilePage)
+                continue;
+            const std::string result = JsLater("{" + helpers + attempt.call + ".then(r => window.result = r);}");
+            EXPECT_EQ(result.find("SECRET"), std::string::npos) << attempt.what << ": " << result;
+            EXPECT_EQ(result.rfind("loaded", 0), std::string::npos) << attempt.what << ": " << result;
+        }
+    }
+    // A page from elsewhere cannot read the book either.
+    const QString ownPage = browser::ResUrlFromAddress(Address("/second.htm")).toString(QUrl::FullyEncoded);
+    ASSERT_TRUE(Load("data:text/html,<title>Elsewhere</title>"));
+    const std::string fromElsewhere = JsLater("{" + helpers + "xhr('" + ownPage + "').then(r => window.result = r);}");
+    EXPECT_EQ(fromElsewhere.find("second"), std::string::npos) << fromElsewhere;
+
+    ASSERT_TRUE(Load(Address("/second.htm")));
+    EXPECT_EQ(JsLater("{" + helpers + "xhr('links.htm').then(r => window.result = r.split(':')[0]);}"), "200");
+    EXPECT_EQ(JsLater("{" + helpers + "picture('pic.png').then(r => window.result = r);}"), "loaded:13");
 }
 
 TEST_F(Browser, LinksAndSubresourcesResolveInsideTheFile) {
@@ -363,6 +485,75 @@ TEST_F(Browser, CtrlPSentToTheFocusOpensOnePrintDialog) {
     ASSERT_TRUE(WaitUntil([&] { return printed; }));
     EXPECT_TRUE(ok);
     EXPECT_EQ(browsertest::ReadFile(out.filePath("page.pdf").toStdString()).substr(0, 4), "%PDF");
+}
+
+// With printing forbidden neither Ctrl+P in the page nor window.print() opens the print dialog.
+TEST_F(Browser, ForbiddenPrintingOpensNoPrintDialog) {
+    ASSERT_TRUE(Load(Address("/printing.htm")));
+    web_->ForbidPrinting();
+    int refused = 0;
+    QObject::connect(web_, &WebView::printRefused, [&] { ++refused; });
+    bool opened = false;
+    QObject::connect(web_->printHandler(), &browser::PrintHandler::dialogOpened, [&] { opened = true; });
+
+    web_->TakeFocus();
+    ASSERT_TRUE(browser::SendKeystroke(Qt::Key_P, Qt::ControlModifier));
+    ASSERT_TRUE(WaitUntil([&] { return refused == 1; })) << "Ctrl+P never reached the browser";
+    Js("window.print()");
+    ASSERT_TRUE(WaitUntil([&] { return refused == 2; })) << "window.print() never reached the browser";
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(web_->printHandler()->dialog(), nullptr);
+    EXPECT_TRUE(window_->findChildren<QPrintDialog*>().empty());
+}
+
+// A real right click on the page: without the protection the menu offers only working items and
+// "View page source" shows the source; the protection of modes 1 and 3 keeps the menu away.
+TEST_F(Browser, RightClickMenuAsTheProtectionModeAllows) {
+    QWebEnginePage* page = web_->view()->page();
+    for (const char* mode : {"0", "1", "3"}) {
+        SCOPED_TRACE(std::string("mode ") + mode);
+        ASSERT_TRUE(Load(Address(std::string("/menu") + mode + ".htm")));
+        ASSERT_EQ(Title(), "Menu");
+        Js("window.seen = null; window.addEventListener('contextmenu',"
+           " e => window.seen = e.defaultPrevented ? 'prevented' : 'offered');");
+        QWidget* input = web_->view()->focusProxy();
+        ASSERT_NE(input, nullptr);
+        const QPoint at(input->width() / 2, input->height() / 2);
+        QTest::mouseMove(input, at);
+        QTest::mousePress(input, Qt::RightButton, {}, at);
+        QTest::mouseRelease(input, Qt::RightButton, {}, at);
+        QString seen;
+        ASSERT_TRUE(WaitUntil([&] { return !(seen = Js("window.seen").toString()).isEmpty(); }))
+            << "the right click never reached the page";
+        if (std::string(mode) != "0") {
+            EXPECT_EQ(seen, "prevented");
+            // The page has refused the menu; anything still on its way shows within this time.
+            WaitUntil([] { return ShownMenu() != nullptr; }, 2000);
+            EXPECT_EQ(ShownMenu(), nullptr);
+            continue;
+        }
+        EXPECT_EQ(seen, "offered");
+        ASSERT_TRUE(WaitUntil([] { return ShownMenu() != nullptr; })) << "no context menu";
+        QMenu* menu = ShownMenu();
+        const QList<QAction*> items = menu->actions();
+        for (auto missing : {QWebEnginePage::SavePage, QWebEnginePage::InspectElement})
+            EXPECT_FALSE(items.contains(page->action(missing))) << menu->actions().size();
+        ASSERT_TRUE(items.contains(page->action(QWebEnginePage::ViewSource)));
+        EXPECT_FALSE(items.front()->isSeparator());
+        EXPECT_FALSE(items.back()->isSeparator());
+        menu->close();
+        page->action(QWebEnginePage::ViewSource)->trigger();
+        ASSERT_TRUE(WaitUntil([&] { return web_->sourceWindow() && web_->sourceWindow()->isVisible(); }))
+            << "no page-source window";
+        QString source;
+        EXPECT_TRUE(WaitUntil([&] {
+            web_->sourceWindow()->page()->toPlainText([&](const QString& text) { source = text; });
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+            return source.contains("<p>source marker 7731</p>");
+        })) << source.toStdString();
+        web_->sourceWindow()->close();
+    }
 }
 
 TEST_F(Browser, TwipRectPlacesTheBrowser) {

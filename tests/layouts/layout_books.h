@@ -31,7 +31,7 @@ inline QString PageTitle(const WebView* web) {
 
 // The window on guide.exe, started and active, its home page loaded.
 template <typename Window> std::unique_ptr<Window> Started(const viewertest::Folder& folder) {
-    auto window = std::make_unique<Window>(folder.path(), "guide");
+    auto window = std::make_unique<Window>(folder.path(), "guide.exe");
     window->Start();
     window->activateWindow();
     EXPECT_TRUE(WaitUntil("the e-book window to be active", [&] { return window->isActiveWindow(); }));

@@ -2,12 +2,49 @@
 #include "qt_desktop_helpers.h"
 #include "scripted_desktop.h"
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
 
 using platform::detail::FilterIndexOf;
 using platform::detail::ToQtFilters;
+
+TEST(DesktopOpener, AddressesAlwaysReachTheOpenerWithAScheme) {
+    QTemporaryDir work;
+    ASSERT_TRUE(QDir().mkpath(work.filePath("www.example.com")));
+    QFile page(work.filePath("notes.htm"));
+    ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+    const QString here = QUrl::fromLocalFile(work.path()).toString();
+    const struct {
+        QString address;
+        QString url; // empty: nothing is opened
+    } cases[] = {
+        {"www.example.com/hello", "http://www.example.com/hello"},
+        {"example.com", "http://example.com"},
+        {"  quillamore.example/a b  ", "http://quillamore.example/a%20b"},
+        {"localhost:8080/x", "http://localhost:8080/x"},
+        {"https://a.example/x?y=1", "https://a.example/x?y=1"},
+        {"mailto:ada@quill.example", "mailto:ada@quill.example"},
+        {"notes.htm", here + "/notes.htm"},            // an existing file in the working folder
+        {"www.example.com", here + "/www.example.com"}, // an existing folder wins over the web
+        {work.filePath("notes.htm"), here + "/notes.htm"},
+        {"", ""},
+        {"   ", ""},
+    };
+    for (const auto& c : cases) {
+        const QUrl url = platform::detail::OpenerUrl(c.address, work.path());
+        EXPECT_EQ(url.isValid() ? url.toString(QUrl::FullyEncoded) : QString(), c.url) << c.address.toStdString();
+    }
+    // What looks like an option is never handed on as one.
+    for (const QString option : {"--help", "-x", "--version=1", "-"}) {
+        const QUrl url = platform::detail::OpenerUrl(option, work.path());
+        EXPECT_FALSE(url.toString(QUrl::FullyEncoded).startsWith('-')) << option.toStdString();
+        EXPECT_TRUE(!url.isValid() || url.toString().startsWith("http://")) << option.toStdString();
+    }
+}
 
 TEST(DesktopFilters, ConvertToQtFilters) {
     struct Case {

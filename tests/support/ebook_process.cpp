@@ -40,10 +40,15 @@ StartedEbooks::~StartedEbooks() {
 }
 
 QProcess& StartedEbooks::Start(const std::string& path) {
+    return Start(path, [](QProcess&) {});
+}
+
+QProcess& StartedEbooks::Start(const std::string& path, const std::function<void(QProcess&)>& prepare) {
     processes_.push_back(std::make_unique<QProcess>());
     QProcess& process = *processes_.back();
     process.setProgram(QString::fromStdString(path));
     process.setProcessChannelMode(QProcess::ForwardedChannels);
+    prepare(process);
     process.start();
     EXPECT_TRUE(process.waitForStarted()) << path;
     return process;

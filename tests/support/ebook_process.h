@@ -5,6 +5,7 @@
 #include <QRect>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,6 +33,8 @@ public:
     ~StartedEbooks();
 
     QProcess& Start(const std::string& path);
+    // `prepare` sets the environment or the working folder before the start.
+    QProcess& Start(const std::string& path, const std::function<void(QProcess&)>& prepare);
 
 private:
     std::vector<std::unique_ptr<QProcess>> processes_;

@@ -78,14 +78,23 @@ protected:
 
     // Builds guide.exe from a copy of the fixture book, then removes the copy: whatever shows can only
     // come from the e-book's own file.
+    // `pages` are further content files (name, text); `adjust` changes the build's fields.
     std::string Build(const std::string& templateName, int mode, bool password = false,
-                      const std::string& homepage = "index.htm") {
+                      const std::string& homepage = "index.htm",
+                      const std::vector<std::pair<std::string, std::string>>& pages = {},
+                      const std::function<void(FakeBuildWindow&)>& adjust = {}) {
         const QString content = root.filePath("content");
         QDir().mkpath(content);
         QDir().mkpath(root.filePath("out"));
         FakeBuildWindow window;
         for (const char* name : {"NOTES.HTM", "index.htm", "page2.htm", "pic.png"}) {
             EXPECT_TRUE(QFile::copy(QStringLiteral(WD_FIXTURES_DIR "/book/") + name, content + "/" + name));
+            window.files.push_back({name});
+        }
+        for (const auto& [name, text] : pages) {
+            QFile file(content + "/" + QString::fromStdString(name));
+            EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(text.data(), static_cast<qint64>(text.size()));
             window.files.push_back({name});
         }
         window.template_ = templateName;
@@ -102,6 +111,8 @@ protected:
         window.password_ = "Tulip7";
         window.exitMsg = true; // a closing message would hold the program open, so it shows if it ran
         window.exitMsgText = "Goodbye";
+        if (adjust)
+            adjust(window);
         ModMain::ProjectFolder = window.path;
         testsupport::ScriptedDesktop desktop; // "test it?" is answered No
         const ModMain::BuildResult result = ModMain::BuildEbook(window, WD_BIN_DIR);
@@ -111,6 +122,46 @@ protected:
     }
 
     QProcess& Start(const std::string& path) { return ebooks.Start(path); }
+
+    // Started with a stand-in desktop opener first on the PATH; it writes each argument it gets
+    // on a line of OpenerLog().
+    QProcess& StartWithOpener(const std::string& path) {
+        const QString bin = root.filePath("opener-bin");
+        QDir().mkpath(bin);
+        QFile opener(bin + "/xdg-open");
+        EXPECT_TRUE(opener.open(QIODevice::WriteOnly));
+        opener.write(QString("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '%1'; done\n")
+                         .arg(root.filePath("opener.log"))
+                         .toUtf8());
+        opener.close();
+        opener.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        return ebooks.Start(path, [&](QProcess& process) {
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert("PATH", bin + ":" + environment.value("PATH"));
+            process.setProcessEnvironment(environment);
+        });
+    }
+    QStringList OpenerLog() {
+        QFile log(root.filePath("opener.log"));
+        if (!log.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(log.readAll()).split('\n', Qt::SkipEmptyParts);
+    }
+
+    // What the page shows as text: everything selected in the e-book's browser and copied.
+    QString CopiedPageText(const XWindow& window) {
+        const QPoint middle = BrowserProbes(window.geometry)[0];
+        RunTool("xdotool", {"mousemove", QString::number(middle.x()), QString::number(middle.y())});
+        RunTool("xdotool", {"click", "1"});
+        Key(window.id, {"ctrl+a", "ctrl+c"});
+        return RunTool("xclip", {"-o", "-selection", "clipboard"}).trimmed();
+    }
+
+    // The right password typed and Ok pressed by the keyboard.
+    void GiveThePassword(const XWindow& prompt) {
+        RunTool("xdotool", {"windowfocus", "--sync", prompt.id, "type", "--delay", "30", "Tulip7"});
+        Key(prompt.id, {"Tab", "space"});
+    }
 
     XWindow WaitForWindow(const QProcess& process, const QString& title) {
         std::optional<XWindow> window;
@@ -196,9 +247,7 @@ TEST_F(EbookProcess, ProtectedEbookAsksFirstAndOpensOnTheRightPassword) {
     QProcess& process = Start(Build("standard.tpl", 2, true));
     const XWindow prompt = WaitForWindow(process, "Password Required");
     EXPECT_FALSE(FindWindow(process.processId(), "Harbour Lights").has_value());
-    RunTool("xdotool", {"windowfocus", "--sync", prompt.id, "type", "--delay", "30", "Tulip7"});
-    // The label's access key moves to Ok; the space bar presses it.
-    Key(prompt.id, {"alt+p", "space"});
+    GiveThePassword(prompt);
     const XWindow window = WaitForWindow(process, "Harbour Lights");
     EXPECT_TRUE(WaitForColour(BrowserProbes(window.geometry), kHomeColour, "after-password"));
     EXPECT_FALSE(FindWindow(process.processId(), "Password Required").has_value());
@@ -377,6 +426,254 @@ TEST_F(NamedEbook, EveryNameIsReachedAndHiddenPagesReadAsWrittenInEveryMode) {
         process.kill();
         process.waitForFinished(10000);
         QFile::remove(QFile::decodeName(QByteArray::fromStdString(path)));
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The label's access key only moves the focus to Ok: with a wrong password typed, Alt+P, Tab and
+// Space press Cancel and the program ends. Had Alt+P pressed Ok, the wrong-password box would hold
+// the program open.
+TEST_F(EbookProcess, AltPMovesTheFocusToOkWithoutPressingIt) {
+    QProcess& process = Start(Build("stylist.tpl", 0, true, "index.htm", {}, [](FakeBuildWindow& w) {
+        w.exitMsg = false;
+    }));
+    const XWindow prompt = WaitForWindow(process, "Password Required");
+    RunTool("xdotool", {"windowfocus", "--sync", prompt.id, "type", "--delay", "30", "tulip7"});
+    Key(prompt.id, {"alt+p"});
+    Key(prompt.id, {"Tab", "space"});
+    bool refused = false;
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            refused = refused || FindWindow(process.processId(), "Wrong Password").has_value();
+            return process.waitForFinished(100);
+        },
+        30000))
+        << "Cancel was not pressed: the program still runs";
+    EXPECT_FALSE(refused) << "Alt+P pressed Ok";
+}
+
+// Renamed as Linux users name programs, with the upper-case name the builder accepts, and started
+// through a symbolic link from another folder: the e-book still finds its settings and pages.
+TEST_F(EbookProcess, RenamedOrLinkedEbookOpensWithItsPromptTitleAndHomePage) {
+    const QString built = QString::fromStdString(Build("stylist.tpl", 0, true));
+    const QString elsewhere = root.filePath("elsewhere");
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    const struct {
+        const char* what;
+        QString file;   // the e-book's name on disk
+        QString start;  // what is started
+    } cases[] = {
+        {"no extension", root.filePath("out/harbour-lights"), root.filePath("out/harbour-lights")},
+        {"upper case", root.filePath("out/GUIDE.EXE"), root.filePath("out/GUIDE.EXE")},
+        {"symbolic link", built, elsewhere + "/book-link"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.file != built)
+            ASSERT_TRUE(QFile::rename(built, c.file));
+        if (c.start != c.file)
+            ASSERT_TRUE(QFile::link(c.file, c.start));
+        QProcess& process = ebooks.Start(c.start.toStdString(),
+                                         [&](QProcess& p) { p.setWorkingDirectory(elsewhere); });
+        GiveThePassword(WaitForWindow(process, "Password Required"));
+        const XWindow window = WaitForWindow(process, "Harbour Lights");
+        EXPECT_TRUE(WaitForColour(BrowserProbes(window.geometry), kHomeColour, "renamed"));
+        process.kill();
+        process.waitForFinished(10000);
+        if (c.start != c.file)
+            QFile::remove(c.start);
+        if (c.file != built)
+            ASSERT_TRUE(QFile::rename(c.file, built));
+    }
+}
+
+TEST_F(EbookProcess, TemplatePreviewShowsThePlainMissingPageText) {
+    QProcess& process = Start(WD_TEMPLATE_DIR "/default.tpl");
+    const XWindow window = WaitForWindow(process, "My Ebook");
+    QString text;
+    EXPECT_TRUE(WaitUntil([&] { return (text = CopiedPageText(window)).contains("index.htm"); }, 60000))
+        << "the page shows: " << text.toStdString();
+    EXPECT_EQ(text, "This e-book holds no page named \"index.htm\".");
+}
+
+// Addresses without a scheme reach the desktop's opener as web addresses; one that looks like an
+// option never reaches it as an option.
+TEST_F(EbookProcess, AddressesReachTheDesktopOpenerWithAScheme) {
+    const struct {
+        const char* opening;
+        const char* closing; // nullptr: none; else the program is ended by its Exit button
+        const char* awaited; // what the opener gets last
+    } cases[] = {
+        {"www.example.com/hello", nullptr, "http://www.example.com/hello"},
+        {"--help", "example.com", "http://example.com"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.opening);
+        QFile::remove(root.filePath("opener.log"));
+        QProcess& process = StartWithOpener(Build("stylist.tpl", 0, false, "index.htm", {}, [&](FakeBuildWindow& w) {
+            w.loadUrl = true;
+            w.loadUrlText = c.opening;
+            w.exitMsg = false;
+            w.exitUrl = c.closing != nullptr;
+            w.exitUrlText = c.closing ? c.closing : "";
+        }));
+        const XWindow window = WaitForWindow(process, "Harbour Lights");
+        if (c.closing) {
+            // Exit, the last strip button: the closing address goes to the opener, then the program ends.
+            RunTool("xdotool", {"mousemove", QString::number(window.geometry.left() + 476),
+                                QString::number(window.geometry.top() + 24), "click", "1"});
+            EXPECT_TRUE(process.waitForFinished(30000));
+        }
+        EXPECT_TRUE(WaitUntil([&] { return OpenerLog().contains(c.awaited); }, 30000))
+            << "the opener got: " << OpenerLog().join(' ').toStdString();
+        for (const QString& argument : OpenerLog())
+            EXPECT_TRUE(argument.startsWith("http://")) << argument.toStdString();
+        process.kill();
+        process.waitForFinished(10000);
+        QFile::remove(root.filePath("out/guide.exe"));
+    }
+}
+
+// Links with a target and window.open(): the e-book's own pages show in its own browser, a web
+// address goes to the desktop's browser.
+TEST_F(EbookProcess, NewWindowLinksShowOwnPagesHereAndWebPagesOnTheDesktop) {
+    const std::string full = "display:block;position:fixed;left:0;top:0;right:0;bottom:0";
+    const struct {
+        const char* home;
+        QColor colour;
+    } cases[] = {
+        {"blank.htm", kPictureColour},
+        {"opener.htm", kNotesColour},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.home);
+        QProcess& process = StartWithOpener(Build(
+            "stylist.tpl", 0, false, c.home,
+            {{"blank.htm", "<html><body style='margin:0;background:#b4327a'><a target='_blank' "
+                           "href='page2.htm' style='" + full + "'></a></body></html>"},
+             {"opener.htm", "<html><body style='margin:0;height:100vh;background:#b4327a' "
+                            "onclick=\"window.open('https://quill.example/from-page');"
+                            "window.open('NOTES.HTM')\"></body></html>"}},
+            [](FakeBuildWindow& w) { w.exitMsg = false; }));
+        const XWindow window = WaitForWindow(process, "Harbour Lights");
+        const auto probes = BrowserProbes(window.geometry);
+        ASSERT_TRUE(WaitForColour(probes, kHomeColour, "new-window-home"));
+        RunTool("xdotool", {"mousemove", QString::number(probes[0].x()), QString::number(probes[0].y())});
+        RunTool("xdotool", {"click", "1"});
+        EXPECT_TRUE(WaitForColour(probes, c.colour, "new-window-shown"));
+        if (c.colour == kNotesColour) {
+            EXPECT_TRUE(WaitUntil([&] { return OpenerLog().contains("https://quill.example/from-page"); }, 30000))
+                << "the opener got: " << OpenerLog().join(' ').toStdString();
+        }
+        process.kill();
+        process.waitForFinished(10000);
+        QFile::remove(root.filePath("out/guide.exe"));
+    }
+}
+
+// The opening message shows before the e-book window, centred on the screen.
+TEST_F(EbookProcess, OpeningMessageBoxIsCentredOnTheScreen) {
+    QProcess& process = Start(Build("stylist.tpl", 0, false, "index.htm", {}, [](FakeBuildWindow& w) {
+        w.loadMsg = true;
+        w.loadMsgText = "Welcome aboard";
+        w.exitMsg = false;
+    }));
+    const XWindow box = WaitForWindow(process, "Pagewright");
+    const QString screen = RunTool("xdotool", {"getdisplaygeometry"}).trimmed();
+    const QStringList size = screen.split(' ');
+    ASSERT_EQ(size.size(), 2) << screen.toStdString();
+    // Qt leaves room for a window frame with a title bar above the box, which no window manager
+    // draws here: the box itself stands up to that much higher.
+    const QPoint offset = box.geometry.center() - QPoint(size[0].toInt() / 2, size[1].toInt() / 2);
+    EXPECT_TRUE(std::abs(offset.x()) <= 15 && offset.y() <= 5 && offset.y() >= -45)
+        << "box at " << box.geometry.x() << "," << box.geometry.y() << " size " << box.geometry.width() << "x"
+        << box.geometry.height();
+}
+
+// A display of its own with a real window manager, for what only a desktop does: giving the focus
+// back to the prompt when a message box closes. The test's tools and the e-books it starts use it.
+class DesktopWithWindowManager {
+public:
+    DesktopWithWindowManager() : previous_(qgetenv("DISPLAY")) {
+        xvfb_.start("Xvfb", {"-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
+        QByteArray number;
+        WaitUntil(
+            [&] {
+                xvfb_.waitForReadyRead(200);
+                number += xvfb_.readAllStandardOutput();
+                return number.contains('\n') || xvfb_.state() == QProcess::NotRunning;
+            },
+            30000);
+        if (!number.contains('\n'))
+            return;
+        qputenv("DISPLAY", ":" + number.trimmed());
+        openbox_.start("openbox", {});
+        ready_ = WaitUntil(
+            [] { return RunTool("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).contains("window id"); }, 30000);
+    }
+    ~DesktopWithWindowManager() {
+        for (QProcess* process : {&openbox_, &xvfb_}) {
+            process->kill();
+            process->waitForFinished(10000);
+        }
+        qputenv("DISPLAY", previous_);
+    }
+    bool ready() const { return ready_; }
+
+private:
+    QByteArray previous_;
+    QProcess xvfb_, openbox_;
+    bool ready_ = false;
+};
+
+// After a wrong password and its message box, closed by Enter, Space or the mouse, the typed text is
+// selected in the password box with the focus there: what the reader types next replaces it, so the
+// right password opens the e-book.
+TEST_F(EbookProcess, AfterAWrongPasswordTypingReplacesTheText) {
+    DesktopWithWindowManager desktop;
+    ASSERT_TRUE(desktop.ready()) << "no window manager came up on a display of the test's own";
+    const std::string book = Build("stylist.tpl", 0, true, "index.htm", {}, [](FakeBuildWindow& w) {
+        w.exitMsg = false;
+    });
+    auto click = [](QPoint at) {
+        RunTool("xdotool", {"mousemove", "--sync", QString::number(at.x()), QString::number(at.y())});
+        RunTool("xdotool", {"click", "1"});
+    };
+    auto okOf = [](const XWindow& prompt) { return prompt.geometry.topLeft() + QPoint(32 + 44, 48 + 12); };
+    for (const char* way : {"Return", "space", "mouse"}) {
+        SCOPED_TRACE(way);
+        QProcess& process = Start(book);
+        const XWindow prompt = WaitForWindow(process, "Password Required");
+        // The window manager gives the new prompt the focus; the reader types at once.
+        EXPECT_TRUE(WaitUntil([&] { return RunTool("xdotool", {"getactivewindow"}).trimmed() == prompt.id; }, 30000))
+            << "the prompt never became the active window";
+        RunTool("xdotool", {"type", "--delay", "30", "tulip7"});
+        click(okOf(prompt));
+        const XWindow box = WaitForWindow(process, "Wrong Password");
+        EXPECT_TRUE(WaitUntil([&] { return RunTool("xdotool", {"getactivewindow"}).trimmed() == box.id; }, 30000))
+            << "the message box never became the active window";
+        if (std::string(way) == "mouse")
+            click(box.geometry.bottomRight() - QPoint(11 + 40, 11 + 12)); // its OK button
+        else
+            RunTool("xdotool", {"key", way});
+        EXPECT_TRUE(WaitUntil([&] { return !FindWindow(process.processId(), "Wrong Password"); }, 30000))
+            << "the message box stayed open";
+        RunTool("xdotool", {"type", "--delay", "30", "Tulip7"});
+        click(okOf(prompt));
+        bool opened = false;
+        EXPECT_TRUE(WaitUntil(
+            [&] {
+                opened = FindWindow(process.processId(), "Harbour Lights").has_value();
+                return opened || FindWindow(process.processId(), "Wrong Password").has_value();
+            },
+            60000))
+            << "neither the e-book nor the message box showed";
+        EXPECT_TRUE(opened) << "the second password was refused: it did not replace the first";
+        process.kill();
+        process.waitForFinished(10000);
     }
 }
 

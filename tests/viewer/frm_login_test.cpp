@@ -73,10 +73,19 @@ TEST_F(LoginTest, TabOrderAndAccessKey) {
     EXPECT_EQ(QApplication::focusWidget(), login->cmdOk);
     QTest::keyClick(login->cmdOk, Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), login->cmdCancel);
-    // The label's access key moves the focus to Ok, not to the password box.
+    // The label's access key moves the focus to Ok, not to the password box, and presses nothing,
+    // also with the right password typed; Space then presses Ok.
     login->txtPassword->setFocus();
+    login->txtPassword->setText("tulip");
     QTest::keyClick(login.get(), Qt::Key_P, Qt::AltModifier);
     EXPECT_EQ(QApplication::focusWidget(), login->cmdOk);
+    EXPECT_FALSE(login->cmdOk->isDown());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(login->LoginSucceeded);
+    EXPECT_TRUE(login->isVisible());
+    EXPECT_TRUE(desktop.msgBoxes.empty());
+    QTest::keyClick(login->cmdOk, Qt::Key_Space);
+    EXPECT_TRUE(login->LoginSucceeded);
 }
 
 TEST_F(LoginTest, RightPasswordClosesThePromptOnly) {

@@ -99,9 +99,9 @@ protected:
 
     // Runs the start-up for guide.exe in the test folder.
     std::vector<std::string> Start(bool loginAnswer = true) {
-        FakeWindow window(log, folder.path(), "guide");
+        FakeWindow window(log, folder.path(), "guide.exe");
         window.loginAnswer = loginAnswer;
-        viewer::RunStartup(window, folder.path(), "guide");
+        viewer::RunStartup(window, folder.path(), "guide.exe");
         yields = window.yields;
         return log.lines;
     }
@@ -122,22 +122,40 @@ TEST(AddBackslash, AppendsTheSeparatorOnce) {
     EXPECT_EQ(viewer::AddBackslash("/"), "/");
     EXPECT_EQ(viewer::AddBackslash("/books"), "/books/");
     EXPECT_EQ(viewer::AddBackslash("/books/"), "/books/");
-    EXPECT_EQ(viewer::BuildHomeUrl("/", "guide", "index.htm"), "RES:///guide.exe/index.htm");
-    EXPECT_EQ(viewer::BuildHomeUrl("/b c", "guide", ""), "RES:///b c/guide.exe/");
+    EXPECT_EQ(viewer::BuildHomeUrl("/", "guide.exe", "index.htm"), "RES:///guide.exe/index.htm");
+    EXPECT_EQ(viewer::BuildHomeUrl("/b c", "GUIDE.EXE", ""), "RES:///b c/GUIDE.EXE/");
+    EXPECT_EQ(viewer::BuildHomeUrl("/b", "harbour-lights", "a.htm"), "RES:///b/harbour-lights/a.htm");
 }
 
 TEST_F(StartupTest, TemplateStartedByItselfRunsOnDefaults) {
-    // A package in the template file is not looked for: only name + ".exe" is.
-    viewertest::WriteBook(folder.File("stylist.tpl"), [] {
+    // A template holds no package; a book of the same name beside it is not looked at.
+    browsertest::MakeBook(folder.File("stylist.tpl"), {});
+    viewertest::WriteBook(folder.File("stylist.exe"), [] {
         SettingsBag bag = viewertest::BuiltSettings("Not Me");
         bag.WriteProperty("Printing", std::int16_t{1});
         return bag;
     }());
-    FakeWindow window(log, folder.path(), "stylist");
-    viewer::RunStartup(window, folder.path(), "stylist");
-    const std::string home = "RES://" + folder.path() + "/stylist.exe/index.htm";
+    FakeWindow window(log, folder.path(), "stylist.tpl");
+    viewer::RunStartup(window, folder.path(), "stylist.tpl");
+    const std::string home = "RES://" + folder.path() + "/stylist.tpl/index.htm";
     EXPECT_EQ(log.lines, (std::vector<std::string>{"caption:My Ebook", "before-home", "home:" + home,
                                                    "navigate:" + home}));
+}
+
+TEST_F(StartupTest, RenamedEbookReadsItsOwnFileWhateverItsName) {
+    for (const char* name : {"harbour-lights", "guide.run", "GUIDE.EXE"}) {
+        SCOPED_TRACE(name);
+        log.lines.clear();
+        SettingsBag bag = viewertest::BuiltSettings("Harbour Lights", "start.htm");
+        bag.WriteProperty("Printing", std::int16_t{1});
+        viewertest::WriteBook(folder.File(name), bag);
+        FakeWindow window(log, folder.path(), name);
+        viewer::RunStartup(window, folder.path(), name);
+        const std::string home = "RES://" + folder.path() + "/" + name + "/start.htm";
+        EXPECT_TRUE(log.has("print-disabled"));
+        EXPECT_TRUE(log.has("caption:Harbour Lights"));
+        EXPECT_TRUE(log.has("navigate:" + home));
+    }
 }
 
 TEST_F(StartupTest, BuiltEbookRunsEveryStepInOrder) {

@@ -57,7 +57,7 @@ protected:
         viewertest::WriteBook(folder.File("guide.exe"), bag,
                               {browsertest::Content("index.htm", Page("Home", "<a href='page2.htm'>on</a>")),
                                browsertest::Content("page2.htm", Page("Second", "second"))});
-        auto window = std::make_unique<StripWindow>(StripSettingsFor(templateName), folder.path(), "guide");
+        auto window = std::make_unique<StripWindow>(StripSettingsFor(templateName), folder.path(), "guide.exe");
         window->Form_Load();
         window->resize(800, 600);
         window->show();
@@ -312,11 +312,11 @@ TEST_F(StripWindowTest, ClosingTheWindowOpensTheClosingAddress) {
 
 TEST_F(StripWindowTest, TemplateAloneOpensOnDefaults) {
     browsertest::MakeBook(folder.File("stylist.tpl"), {});
-    StripWindow window(StripSettingsFor("stylist"), folder.path(), "stylist");
+    StripWindow window(StripSettingsFor("stylist"), folder.path(), "stylist.tpl");
     window.Form_Load();
     EXPECT_EQ(window.windowTitle(), "My Ebook");
     EXPECT_TRUE(window.cmdPrint->isEnabled());
-    EXPECT_EQ(window.HomeUrl, "RES://" + folder.path() + "/stylist.exe/index.htm");
+    EXPECT_EQ(window.HomeUrl, "RES://" + folder.path() + "/stylist.tpl/index.htm");
     EXPECT_TRUE(window.TxtTempText().empty());
     EXPECT_TRUE(desktop.msgBoxes.empty());
     window.close();

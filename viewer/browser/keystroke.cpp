@@ -10,9 +10,13 @@ bool SendKeystroke(Qt::Key key, Qt::KeyboardModifiers modifiers) {
     QWidget* target = QApplication::focusWidget();
     if (!target)
         return false;
+    SendKeystrokeTo(target, key, modifiers);
+    return true;
+}
+
+void SendKeystrokeTo(QObject* target, Qt::Key key, Qt::KeyboardModifiers modifiers) {
     QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyPress, key, modifiers));
     QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyRelease, key, modifiers));
-    return true;
 }
 
 } // namespace browser

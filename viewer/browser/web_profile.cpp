@@ -14,10 +14,10 @@ void RegisterResScheme() {
     QWebEngineUrlScheme scheme(kResScheme);
     // Path syntax: no host, so that relative links resolve against the executable's path.
     scheme.setSyntax(QWebEngineUrlScheme::Syntax::Path);
-    // Local: pages from the web cannot reach into files on disk through it; pages from it may load
-    // their own pictures, scripts, style sheets and media, also by fetch().
-    scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::LocalScheme |
-                    QWebEngineUrlScheme::LocalAccessAllowed | QWebEngineUrlScheme::CorsEnabled);
+    // Not a local scheme: a local one either may not load its own pictures and pages or, with local
+    // access, may read any file: address. So its pages reach no file; they load their own pictures,
+    // scripts, style sheets and media, and read their own pages by XMLHttpRequest.
+    scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::CorsEnabled);
     QWebEngineUrlScheme::registerScheme(scheme);
 }
 
@@ -28,6 +28,9 @@ QWebEngineProfile* SharedProfile() {
         profile->installUrlSchemeHandler(kResScheme, new ResSchemeHandler(profile));
         // Books play their sounds and videos as their pages ask, without a click first.
         profile->settings()->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
+        // A page, also a file: page reached from a book, reads no other local file.
+        profile->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+        profile->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
     }
     return profile;
 }

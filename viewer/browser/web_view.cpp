@@ -1,17 +1,24 @@
 #include "web_view.h"
 
+#include "desktop.h"
 #include "find_dialog.h"
 #include "load_probe.h"
 #include "print_handler.h"
 #include "qt_text.h"
 #include "res_address.h"
+#include "res_scheme_handler.h"
 #include "web_profile.h"
 
 #include <QChildEvent>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QPointer>
 #include <QVBoxLayout>
+#include <QWebEngineNewWindowRequest>
 #include <QWebEnginePage>
 #include <QWebEngineView>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -27,9 +34,47 @@ bool IsControlKey(const QKeyEvent* key, int which) {
     return key->key() == which && modifiers == Qt::ControlModifier;
 }
 
+// The engine's context menu with only the items that work here: saving and downloading have no
+// place to go, and the inspector is not part of an e-book.
+class BookView final : public QWebEngineView {
+public:
+    using QWebEngineView::QWebEngineView;
+
+protected:
+    void contextMenuEvent(QContextMenuEvent* event) override {
+        QMenu* menu = createStandardContextMenu();
+        const QAction* unavailable[] = {
+            pageAction(QWebEnginePage::SavePage),
+            pageAction(QWebEnginePage::DownloadLinkToDisk),
+            pageAction(QWebEnginePage::DownloadImageToDisk),
+            pageAction(QWebEnginePage::DownloadMediaToDisk),
+            pageAction(QWebEnginePage::InspectElement),
+        };
+        bool separatorBefore = true; // no separator at the top, none twice in a row
+        for (QAction* action : menu->actions()) {
+            const bool drop = std::find(std::begin(unavailable), std::end(unavailable), action) !=
+                                  std::end(unavailable) ||
+                              (action->isSeparator() && separatorBefore);
+            if (drop) {
+                menu->removeAction(action);
+                continue;
+            }
+            separatorBefore = action->isSeparator();
+        }
+        while (!menu->actions().isEmpty() && menu->actions().back()->isSeparator())
+            menu->removeAction(menu->actions().back());
+        if (menu->actions().isEmpty()) {
+            delete menu;
+            return;
+        }
+        menu->setAttribute(Qt::WA_DeleteOnClose, true);
+        menu->popup(event->globalPos());
+    }
+};
+
 } // namespace
 
-WebView::WebView(QWidget* parent) : QWidget(parent), view_(new QWebEngineView(this)) {
+WebView::WebView(QWidget* parent) : QWidget(parent), view_(new BookView(this)) {
     view_->setPage(new QWebEnginePage(browser::SharedProfile(), view_));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -42,7 +87,9 @@ WebView::WebView(QWidget* parent) : QWidget(parent), view_(new QWebEngineView(th
         Q_EMIT loadFinished(ok);
     });
     // window.print() in a page opens the same dialog as Ctrl+P.
-    connect(view_, &QWebEngineView::printRequested, print_, &browser::PrintHandler::Print);
+    connect(view_, &QWebEngineView::printRequested, this, &WebView::AskToPrint);
+    // Links with a target and window.open(): no second browser window.
+    connect(view_->page(), &QWebEnginePage::newWindowRequested, this, &WebView::OpenNewWindow);
     // The page's input widget is created and replaced by the view as it needs; keystrokes that are
     // posted to it never pass through the shortcut map, so they are caught here.
     WatchKeys(view_);
@@ -81,7 +128,7 @@ bool WebView::eventFilter(QObject* watched, QEvent* event) {
             if (find)
                 OpenFindDialog();
             else
-                OpenPrintDialog();
+                AskToPrint();
         }
         return true;
     }
@@ -99,6 +146,46 @@ void WebView::OpenFindDialog() {
 
 void WebView::OpenPrintDialog() {
     print_->Print();
+}
+
+void WebView::AskToPrint() {
+    if (printingForbidden_) {
+        Q_EMIT printRefused();
+        return;
+    }
+    OpenPrintDialog();
+}
+
+void WebView::ForbidPrinting() {
+    printingForbidden_ = true;
+}
+
+// The e-book's own pages open in this browser, any other address in the desktop's browser; the page
+// source opens in a window of its own.
+void WebView::OpenNewWindow(QWebEngineNewWindowRequest& request) {
+    const QUrl url = request.requestedUrl();
+    if (url.scheme() == QLatin1String("view-source")) {
+        auto* window = new QWebEngineView(this);
+        window->setWindowFlag(Qt::Window);
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        window->setPage(new QWebEnginePage(browser::SharedProfile(), window));
+        connect(window, &QWebEngineView::titleChanged, window, &QWidget::setWindowTitle);
+        request.openIn(window->page());
+        window->resize(size().expandedTo(QSize(640, 480)));
+        window->show();
+        sourceWindow_ = window;
+        return;
+    }
+    if (url.scheme() == QLatin1String(browser::kResScheme)) {
+        view_->setUrl(url);
+        return;
+    }
+    if (url.isValid() && !url.isEmpty() && url.scheme() != QLatin1String("about"))
+        platform::desktop().OpenAddress(url.toString(QUrl::FullyEncoded).toStdString());
+}
+
+QWebEngineView* WebView::sourceWindow() const {
+    return qobject_cast<QWebEngineView*>(sourceWindow_.data());
 }
 
 void WebView::Navigate(const std::string& address) {

@@ -1,9 +1,11 @@
 #pragma once
 // The e-book's embedded browser: a Qt WebEngine view in an off-the-record profile whose "res" scheme
 // serves "RES://" + executable path + "/" + name from the executable's content resources.
+#include <QPointer>
 #include <QWidget>
 #include <string>
 
+class QWebEngineNewWindowRequest;
 class QWebEngineView;
 
 namespace browser {
@@ -45,17 +47,29 @@ public:
     void OpenFindDialog();
     void OpenPrintDialog();
 
+    // With printing forbidden nothing prints: neither Ctrl+P in the page nor its window.print().
+    void ForbidPrinting();
+    bool PrintingForbidden() const { return printingForbidden_; }
+
+    // The page-source window that "View page source" opened last; null before.
+    QWebEngineView* sourceWindow() const;
+
 Q_SIGNALS:
     void loadFinished(bool ok);
+    void printRefused(); // a print was asked for while printing is forbidden
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void WatchKeys(QObject* object);
+    void OpenNewWindow(QWebEngineNewWindowRequest& request);
+    void AskToPrint();
 
     QWebEngineView* view_;
     browser::FindDialog* find_ = nullptr;
     browser::PrintHandler* print_;
+    bool printingForbidden_ = false;
+    QPointer<QWidget> sourceWindow_;
     double left_ = 0, top_ = 0, width_ = 0, height_ = 0;
 };

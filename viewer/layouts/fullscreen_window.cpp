@@ -78,8 +78,8 @@ FullScreenWindow::FullScreenWindow() : ViewerWindow(frmAbout::Variant::Tall) {
     Build();
 }
 
-FullScreenWindow::FullScreenWindow(std::string programFolder, std::string programName)
-    : ViewerWindow(frmAbout::Variant::Tall, std::move(programFolder), std::move(programName)) {
+FullScreenWindow::FullScreenWindow(std::string programFolder, std::string programFileName)
+    : ViewerWindow(frmAbout::Variant::Tall, std::move(programFolder), std::move(programFileName)) {
     Build();
 }
 
@@ -160,6 +160,7 @@ void FullScreenWindow::cmdMenu_Click() {
 
 void FullScreenWindow::DisablePrintCommand() {
     mnPrint->setEnabled(false);
+    WebView->ForbidPrinting();
 }
 
 double FullScreenWindow::ScreenWidthTwips() const {

@@ -13,7 +13,7 @@ class FullScreenWindow final : public ViewerWindow {
     Q_OBJECT
 public:
     FullScreenWindow();
-    FullScreenWindow(std::string programFolder, std::string programName);
+    FullScreenWindow(std::string programFolder, std::string programFileName);
 
     QPushButton* cmdMenu;
     QWidget* FMenu;

@@ -21,8 +21,8 @@ MenuWindow::MenuWindow() : ViewerWindow(frmAbout::Variant::Tall) {
     Build();
 }
 
-MenuWindow::MenuWindow(std::string programFolder, std::string programName)
-    : ViewerWindow(frmAbout::Variant::Tall, std::move(programFolder), std::move(programName)) {
+MenuWindow::MenuWindow(std::string programFolder, std::string programFileName)
+    : ViewerWindow(frmAbout::Variant::Tall, std::move(programFolder), std::move(programFileName)) {
     Build();
 }
 
@@ -68,6 +68,7 @@ void MenuWindow::Build() {
 
 void MenuWindow::DisablePrintCommand() {
     mnPrint->setEnabled(false);
+    WebView->ForbidPrinting();
 }
 
 void MenuWindow::Form_Resize() {

@@ -13,7 +13,7 @@ class MenuWindow final : public ViewerWindow {
     Q_OBJECT
 public:
     MenuWindow();
-    MenuWindow(std::string programFolder, std::string programName);
+    MenuWindow(std::string programFolder, std::string programFileName);
 
     QAction* mnBack;
     QAction* mnNext;

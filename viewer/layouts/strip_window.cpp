@@ -30,8 +30,8 @@ StripWindow::StripWindow(const StripSettings& settings) : ViewerWindow(frmAbout:
     Build(settings);
 }
 
-StripWindow::StripWindow(const StripSettings& settings, std::string programFolder, std::string programName)
-    : ViewerWindow(frmAbout::Variant::Standard, std::move(programFolder), std::move(programName)) {
+StripWindow::StripWindow(const StripSettings& settings, std::string programFolder, std::string programFileName)
+    : ViewerWindow(frmAbout::Variant::Standard, std::move(programFolder), std::move(programFileName)) {
     Build(settings);
 }
 
@@ -91,6 +91,7 @@ void StripWindow::Build(const StripSettings& settings) {
 
 void StripWindow::DisablePrintCommand() {
     cmdPrint->setEnabled(false);
+    WebView->ForbidPrinting();
 }
 
 void StripWindow::Form_Resize() {

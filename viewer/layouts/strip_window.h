@@ -26,7 +26,7 @@ class StripWindow final : public ViewerWindow {
     Q_OBJECT
 public:
     explicit StripWindow(const StripSettings& settings);
-    StripWindow(const StripSettings& settings, std::string programFolder, std::string programName);
+    StripWindow(const StripSettings& settings, std::string programFolder, std::string programFileName);
 
     QWidget* Picture1;
     QToolButton* cmdback;
