@@ -529,7 +529,8 @@ TEST_F(Browser, RightClickMenuAsTheProtectionModeAllows) {
         if (std::string(mode) != "0") {
             EXPECT_EQ(seen, "prevented");
             // The page has refused the menu; anything still on its way shows within this time.
-            WaitUntil([] { return ShownMenu() != nullptr; }, 2000);
+            (void)testsupport::WaitFor("a context menu the page refused", [] { return ShownMenu() != nullptr; },
+                                       std::chrono::milliseconds(2000));
             EXPECT_EQ(ShownMenu(), nullptr);
             continue;
         }
