@@ -139,13 +139,7 @@ public:
             }
             entry.dataOffset = end_ - size - sectionOffset_;
         }
-        const std::string key = resdir::EntryKey(type, name, language);
-        const auto [slot, added] = pendingIndex_.try_emplace(key, pending_.size());
-        if (added) {
-            pending_.push_back(std::move(entry));
-        } else {
-            pending_[slot->second] = std::move(entry);
-        }
+        addPending(std::move(entry));
         return true;
     }
 
@@ -336,16 +330,21 @@ private:
         return true;
     }
 
-    bool record(const ResId& type, const ResId& name, std::uint16_t language, std::uint64_t start,
-                std::uint64_t size) {
-        resdir::JournalEntry entry{resdir::Op::Set, type, name, language, start - sectionOffset_, size};
-        const std::string key = resdir::EntryKey(type, name, language);
+    // A later update of the same resource replaces the earlier one in place.
+    void addPending(resdir::JournalEntry entry) {
+        const std::string key = resdir::EntryKey(entry.type, entry.name, entry.language);
         const auto [slot, added] = pendingIndex_.try_emplace(key, pending_.size());
         if (added) {
             pending_.push_back(std::move(entry));
         } else {
             pending_[slot->second] = std::move(entry);
         }
+    }
+
+    bool record(const ResId& type, const ResId& name, std::uint16_t language, std::uint64_t start,
+                std::uint64_t size) {
+        resdir::JournalEntry entry{resdir::Op::Set, type, name, language, start - sectionOffset_, size};
+        addPending(std::move(entry));
         return true;
     }
 
