@@ -3,9 +3,11 @@
 # focus from each other's windows, and a window that loses it stops getting its keystrokes.
 set -u
 out=$(mktemp)
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$out" 2>/dev/null &
+# Xvfb must not hold the test's output open, or ctest waits for it after the test has ended.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$out" >/dev/null 2>&1 &
 server=$!
-trap 'kill "$server" 2>/dev/null' EXIT
+test_pid=""
+trap 'kill "$server" 2>/dev/null; [ -z "$test_pid" ] || kill -KILL -- "-$test_pid" 2>/dev/null' EXIT
 trap 'exit 143' TERM INT
 for _ in $(seq 600); do
   [ -s "$out" ] && break
@@ -21,5 +23,9 @@ if [ ! -s "$out" ]; then
 fi
 display=$(tr -d '[:space:]' <"$out")
 rm -f "$out"
-DISPLAY=":$display" "$@"
+# The test runs in a process group of its own, so that browser helpers it leaves behind (which would
+# keep ctest waiting on their inherited output) end with it.
+DISPLAY=":$display" setsid "$@" &
+test_pid=$!
+wait "$test_pid"
 exit $?
