@@ -17,6 +17,8 @@
 #include <exception>
 #include <filesystem>
 #include <map>
+#include <optional>
+#include <sys/stat.h>
 #include <vector>
 
 namespace ModMain {
@@ -68,7 +70,7 @@ private:
     bool namesAreDistinct();
     // The file being written, and every e-book, never go into an e-book: a content folder that is
     // also the output folder holds the earlier builds.
-    static bool LeftOut(const std::string& path, const std::string& outputPath);
+    static bool LeftOut(const FileBytes& file, const std::optional<struct stat>& earlier);
     bool storeContent(OutputFile& output, const std::string& outputPath);
     void offerToStart(const std::string& outputPath);
 
@@ -140,9 +142,9 @@ bool Build::IndexPageChecked() const {
     return false;
 }
 
-bool Build::LeftOut(const std::string& path, const std::string& outputPath) {
-    std::error_code ignored;
-    return std::filesystem::equivalent(path, outputPath, ignored) || platform::HasResourceSection(path);
+// The e-book being replaced, and any other e-book, would only make the new one grow with each build.
+bool Build::LeftOut(const FileBytes& file, const std::optional<struct stat>& earlier) {
+    return (earlier && file.isFile(*earlier)) || platform::HasResourceSection(file.fd(), file.size());
 }
 
 bool Build::storeContent(OutputFile& output, const std::string& outputPath) {
@@ -160,6 +162,9 @@ bool Build::storeContent(OutputFile& output, const std::string& outputPath) {
         compileError(detail);
         return false;
     };
+    std::optional<struct stat> earlier; // the e-book this build replaces
+    if (struct stat info {}; ::stat(outputPath.c_str(), &info) == 0)
+        earlier = info;
     const int count = window_.lstFilesCount();
     std::string page; // one buffer for every page that is transformed, kept at the largest page's size
     for (int i = 0; i < count; ++i) {
@@ -167,19 +172,20 @@ bool Build::storeContent(OutputFile& output, const std::string& outputPath) {
             continue;
         const std::string entry = window_.lstFilesItem(i);
         const std::string path = ProjectFolder + entry;
-        if (LeftOut(path, outputPath)) {
-            leftOut_.push_back(entry);
-            continue;
-        }
         const auto type = platform::ResId::Number(ContentResourceType);
         const auto name = platform::ResId::Text(AsciiUpper(entry));
         bool stored = false;
         try {
+            // Opened once: the checks and the copy see the same file.
+            const FileBytes file(path);
+            if (LeftOut(file, earlier)) {
+                leftOut_.push_back(entry);
+                continue;
+            }
             if (StoredAsRead(path, mode)) {
-                const FileBytes file(path);
                 stored = platform::UpdateResourceFromFile(handle, type, name, 1033, file.fd(), file.size(), &why);
             } else {
-                FileBytes::ReadInto(path, page);
+                file.readInto(page);
                 stored = platform::UpdateResourceStreamed(
                     handle, type, name, 1033, [&](const auto& sink) { return WritePage(page, mode, sink); }, &why);
             }

@@ -12,7 +12,7 @@ FileReadError::FileReadError(const std::string& path, const std::string& reason)
     : std::runtime_error("The file " + path + " could not be read: " + reason), path_(path), reason_(reason) {
 }
 
-FileBytes::FileBytes(const std::string& path) {
+FileBytes::FileBytes(const std::string& path) : path_(path) {
     // Non-blocking open, so that a pipe put in a file's place is refused instead of waited on.
     fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd_ < 0)
@@ -24,6 +24,12 @@ FileBytes::FileBytes(const std::string& path) {
         throw FileReadError(path, code != 0 ? std::strerror(code) : "not an ordinary file");
     }
     size_ = static_cast<std::uint64_t>(info.st_size);
+    device_ = info.st_dev;
+    inode_ = info.st_ino;
+}
+
+bool FileBytes::isFile(const struct stat& info) const {
+    return info.st_dev == device_ && info.st_ino == inode_;
 }
 
 FileBytes::~FileBytes() {
@@ -37,18 +43,21 @@ std::string FileBytes::Read(const std::string& path) {
 }
 
 void FileBytes::ReadInto(const std::string& path, std::string& text) {
-    const FileBytes file(path);
+    FileBytes(path).readInto(text);
+}
+
+void FileBytes::readInto(std::string& text) const {
     // Only what lies beyond the text's present size is filled with zeros first.
-    text.resize(static_cast<std::size_t>(file.size_));
+    text.resize(static_cast<std::size_t>(size_));
     std::size_t done = 0;
     while (done < text.size()) {
-        const ssize_t got = ::read(file.fd_, text.data() + done, text.size() - done);
+        const ssize_t got = ::pread(fd_, text.data() + done, text.size() - done, static_cast<off_t>(done));
         if (got == 0)
             break;
         if (got < 0) {
             if (errno == EINTR)
                 continue;
-            throw FileReadError(path, std::strerror(errno));
+            throw FileReadError(path_, std::strerror(errno));
         }
         done += static_cast<std::size_t>(got);
     }

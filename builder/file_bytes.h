@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <sys/stat.h>
 
 namespace ModMain {
 
@@ -32,14 +33,20 @@ public:
     static std::string Read(const std::string& path);
     // The same into `text`, whose room is kept for the next file.
     static void ReadInto(const std::string& path, std::string& text);
+    // This file's bytes into `text`, likewise.
+    void readInto(std::string& text) const;
 
     int fd() const { return fd_; }
     // The size when it was opened: a file growing meanwhile is stored up to that size.
     std::uint64_t size() const { return size_; }
+    // Whether this is the file that `info` describes.
+    bool isFile(const struct stat& info) const;
 
 private:
+    std::string path_;
     int fd_ = -1;
     std::uint64_t size_ = 0;
+    unsigned long long device_ = 0, inode_ = 0;
 };
 
 } // namespace ModMain

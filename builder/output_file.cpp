@@ -151,12 +151,15 @@ bool OutputFile::CopyFrom(const std::string& templatePath, std::string& error) {
 }
 
 bool OutputFile::Commit(std::string& error) {
-    // Before an earlier e-book is replaced, the new one is on disk: a crash then leaves one of the two,
-    // never an empty file. With nothing to replace, the flush would only cost time.
+    // A kill leaves the earlier e-book or the new one, as the rename is one step. Before an earlier
+    // e-book is replaced, the new bytes are sent to the disk, so that after a crash the name does not
+    // point at data that never arrived. Waiting until they are there would cost several times the
+    // build itself, and an e-book is built again from its project.
     struct stat existing {};
     if (::stat(outputPath_.c_str(), &existing) == 0) {
         Fd file(::open(workPath_.c_str(), O_RDONLY | O_CLOEXEC));
-        if (file.get() < 0 || ::fsync(file.get()) != 0 || !file.closeChecked()) {
+        if (file.get() < 0 || ::sync_file_range(file.get(), 0, 0, SYNC_FILE_RANGE_WRITE) != 0 ||
+            !file.closeChecked()) {
             error = "The ebook " + outputPath_ + " could not be saved: " + reason(errno) + ".";
             return false;
         }

@@ -600,9 +600,14 @@ bool HasResourceSection(const std::string& path) {
     if (fd < 0) {
         return false;
     }
+    const bool found = HasResourceSection(fd, size);
+    ::close(fd);
+    return found;
+}
+
+bool HasResourceSection(int fd, std::uint64_t size) {
     std::string why;
     const std::optional<elf::Image> image = elf::ReadImage(elf::FileSource(fd, size), why);
-    ::close(fd);
     return image && image->resourceSection;
 }
 

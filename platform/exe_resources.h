@@ -84,6 +84,8 @@ private:
 // True when the file is an ELF program whose section table names the resource section: an e-book,
 // also one whose resources are damaged. Reads the headers only.
 bool HasResourceSection(const std::string& path);
+// The same for a file already open, of the given size; the file offset is left as it was.
+bool HasResourceSection(int fd, std::uint64_t size);
 
 // Reads one resource's bytes from the file (only those bytes). False on failure.
 bool ReadResource(const std::string& path, const ResourceEntry& entry, std::string& out);
