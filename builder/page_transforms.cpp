@@ -3,6 +3,8 @@
 #include "app_info.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 
 namespace ModMain {
 
@@ -94,7 +96,7 @@ public:
     }
     // Two upper-case hex digits per byte.
     bool putHex(std::string_view bytes) {
-        static constexpr char kDigits[] = "0123456789ABCDEF";
+        static const auto pairs = hexPairs();
         while (!bytes.empty()) {
             if (buffer_.size() + 2 > kRoom && !flush())
                 return false;
@@ -102,11 +104,10 @@ public:
             const std::size_t at = buffer_.size();
             buffer_.resize(at + 2 * n);
             char* out = buffer_.data() + at;
-            for (std::size_t i = 0; i < n; ++i) {
-                const auto code = static_cast<unsigned char>(bytes[i]);
-                out[2 * i] = kDigits[code >> 4];
-                out[2 * i + 1] = kDigits[code & 0xfu];
-            }
+            const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
+            const char* table = pairs.data();
+            for (std::size_t i = 0; i < n; ++i)
+                std::memcpy(out + 2 * i, table + 2 * in[i], 2);
             bytes.remove_prefix(n);
         }
         return true;
@@ -120,6 +121,17 @@ public:
     }
 
 private:
+    // Both digits of every byte value, so that each byte costs one two-byte copy.
+    static std::array<char, 512> hexPairs() {
+        static constexpr char kDigits[] = "0123456789ABCDEF";
+        std::array<char, 512> pairs{};
+        for (int code = 0; code < 256; ++code) {
+            pairs[2 * code] = kDigits[code >> 4];
+            pairs[2 * code + 1] = kDigits[code & 0xf];
+        }
+        return pairs;
+    }
+
     static constexpr std::size_t kRoom = 256 * 1024;
     const TextSink& sink_;
     std::string buffer_;
