@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds e-books with the real build engine and the real template, against cat of the template and the
-# same files into one file, and the protection modes against mode 0. Runs are interleaved A/B (the
+# same files into one file (and, for a replaced e-book, against cat to a new name and mv over the old
+# file), and the protection modes against mode 0. Runs are interleaved A/B (the
 # order turns each pair); each figure is the median of the pair ratios, with their range.
 #   run_build_bench.sh <build_driver> <template program> [pairs]
 # WD_BENCH_DIR sets the scratch folder (default: a new folder under /tmp, removed at the end).
@@ -53,17 +54,32 @@ time_cat() {
     end=$(now)
     echo $((end - start))
 }
+# The same bytes put in place of an existing file the way the build does it: written under another
+# name, then renamed over the old one. The file system may write a replacing file out at the rename
+# (ext4 does), which a plain cat into a new file never waits for.
+time_cat_replace() {
+    [ -e "$work/out/cat.out" ] || cat "$tpl" > "$work/out/cat.out"
+    local start end
+    start=$(now)
+    cat "$tpl" "$work/$1"/* > "$work/out/cat.new" && mv -f "$work/out/cat.new" "$work/out/cat.out"
+    end=$(now)
+    echo $((end - start))
+}
 fresh() { cat "$tpl" "$work/$1"/* > /dev/null; }
 
-compare_with_cat() { # label set goal [keep]
-    local ratios=() b c i
+# The second figure leaves out the driver's own start-up (mostly loading the Qt libraries that the
+# builder's core brings along), which the builder pays once when it starts, not at each build.
+compare_with_cat() { # label set goal [keep [cat-command label]]
+    local ratios=() inside=() b c i against=${5:-time_cat}
     for ((i = 0; i < pairs; i++)); do
         fresh "$2"
-        if ((i % 2 == 0)); then b=$(time_build "$2" 0 "${4:-}"); c=$(time_cat "$2"); else c=$(time_cat "$2"); b=$(time_build "$2" 0 "${4:-}"); fi
+        if ((i % 2 == 0)); then b=$(time_build "$2" 0 "${4:-}"); c=$($against "$2"); else c=$($against "$2"); b=$(time_build "$2" 0 "${4:-}"); fi
         ratios+=("$(ratio "$b" "$c")")
-        echo "  pair $((i + 1)): build ${b} us, cat ${c} us" >&2
+        inside+=("$(ratio "$(inprocess)" "$c")")
+        echo "  pair $((i + 1)): build ${b} us (inside the process $(inprocess) us), cat ${c} us" >&2
     done
-    echo "$1: build / cat $(printf '%s\n' "${ratios[@]}" | summary), goal <= $3"
+    echo "$1: build / ${6:-cat} $(printf '%s\n' "${ratios[@]}" | summary), goal <= $3"
+    echo "  the same, build time inside the process: $(printf '%s\n' "${inside[@]}" | summary)"
 }
 
 compare_builds() { # label goal setA modeA setB modeB: in-process time of A over B
@@ -85,6 +101,8 @@ compare_builds() { # label goal setA modeA setB modeB: in-process time of A over
 compare_with_cat "2,000 files / 300 MB, mode 0, new e-book" big 1.3
 time_build big 0 > /dev/null
 compare_with_cat "2,000 files / 300 MB, mode 0, replacing an e-book" big 1.3 keep
+compare_with_cat "2,000 files / 300 MB, mode 0, replacing an e-book" big 1.3 keep time_cat_replace \
+    "(cat to a new name, then mv over the old file)"
 compare_with_cat "10,000 files of 1 KB, mode 0" small10k 1.5
 compare_builds "10,000 / 1,000 files of 1 KB, build time inside the process" 12 small10k 0 small1k 0
 compare_builds "2,000 pages of 100 KB, mode 2 / mode 0" 2.5 pages 2 pages 0
