@@ -3,6 +3,7 @@
 //   wd_bench_res_stream [megabytes = 200] [pairs = 5]      (on a display; Xvfb will do)
 #include "content_types.h"
 #include "exe_resources.h"
+#include "own_book.h"
 #include "web_profile.h"
 #include "web_view.h"
 
@@ -146,6 +147,7 @@ int main(int argc, char** argv) {
     }
     bytes.clear();
     bytes.shrink_to_fit();
+    browser::SetOwnBook(book); // the scheme serves one e-book only, and this program is not it
 
     browser::SharedProfile()->installUrlSchemeHandler(kPlainScheme,
                                                       new PlainFileHandler(browser::SharedProfile()));
@@ -160,7 +162,7 @@ int main(int argc, char** argv) {
     plainPage.setScheme(kPlainScheme);
     plainPage.setPath(dir.filePath("plain/stream.htm"));
 
-    std::vector<double> resRates, plainRates;
+    std::vector<double> resRates, plainRates, ratios;
     for (int i = 0; i < pairs; ++i) {
         double resMs = -1, plainMs = -1;
         for (int leg = 0; leg < 2; ++leg) {
@@ -175,12 +177,14 @@ int main(int argc, char** argv) {
             return 1;
         resRates.push_back(static_cast<double>(megabytes) * 1000.0 / resMs);
         plainRates.push_back(static_cast<double>(megabytes) * 1000.0 / plainMs);
+        ratios.push_back(resRates.back() / plainRates.back());
         std::printf("pair %d: res %.0f ms (%.0f MB/s), plain file %.0f ms (%.0f MB/s)\n", i + 1, resMs,
                     resRates.back(), plainMs, plainRates.back());
     }
-    const double ratio = Median(resRates) / Median(plainRates);
-    std::printf("streaming %lld MB: res %.0f MB/s, plain file %.0f MB/s (medians of %d pairs); ratio %.3f "
-                "(goal >= 0.9)\n",
-                static_cast<long long>(megabytes), Median(resRates), Median(plainRates), pairs, ratio);
+    const auto [least, most] = std::minmax_element(ratios.begin(), ratios.end());
+    std::printf("streaming %lld MB, res / plain file: ratio %.3f (min %.3f, max %.3f; median of %d pair ratios), "
+                "goal >= 0.9; medians %.0f against %.0f MB/s\n",
+                static_cast<long long>(megabytes), Median(ratios), *least, *most, pairs, Median(resRates),
+                Median(plainRates));
     return 0;
 }
