@@ -571,7 +571,7 @@ bool EndUpdateResource(ResourceUpdate* handle, bool discard, std::string* error)
 namespace {
 
 bool IndexOf(const elf::ByteSource& source, std::string* error, std::vector<ResourceEntry>& entries,
-             std::uint64_t& offset, std::uint64_t& size) {
+             resdir::EntrySlots& slots, std::uint64_t& offset, std::uint64_t& size) {
     std::string why;
     const std::optional<elf::Image> image = elf::ReadImage(source, why);
     if (image && !image->resourceSection) {
@@ -579,7 +579,7 @@ bool IndexOf(const elf::ByteSource& source, std::string* error, std::vector<Reso
     }
     if (image) {
         const GElf_Shdr& s = image->sections[*image->resourceSection];
-        if (auto read = resdir::ReadDirectory(source, s.sh_offset, s.sh_size, why)) {
+        if (auto read = resdir::ReadDirectory(source, s.sh_offset, s.sh_size, why, &slots)) {
             entries = std::move(*read);
             offset = s.sh_offset;
             size = s.sh_size;
@@ -621,39 +621,26 @@ std::optional<ResourceIndex> ResourceIndex::Load(const std::string& path, std::s
         return std::nullopt;
     }
     ResourceIndex index;
-    const bool ok =
-        IndexOf(elf::FileSource(fd, size), error, index.entries_, index.sectionOffset_, index.sectionSize_);
+    const bool ok = IndexOf(elf::FileSource(fd, size), error, index.entries_, index.slots_,
+                            index.sectionOffset_, index.sectionSize_);
     ::close(fd);
     if (!ok) {
         return std::nullopt;
     }
-    index.buildLookup();
     return index;
 }
 
 std::optional<ResourceIndex> ResourceIndex::FromBytes(std::string_view fileBytes, std::string* error) {
     ResourceIndex index;
-    if (!IndexOf(elf::MemorySource(fileBytes), error, index.entries_, index.sectionOffset_,
+    if (!IndexOf(elf::MemorySource(fileBytes), error, index.entries_, index.slots_, index.sectionOffset_,
                  index.sectionSize_)) {
         return std::nullopt;
     }
-    index.buildLookup();
     return index;
 }
 
-void ResourceIndex::buildLookup() {
-    byIds_.reserve(entries_.size());
-    for (std::size_t i = 0; i < entries_.size(); ++i) {
-        byIds_.try_emplace(resdir::IdsKey(entries_[i].type, entries_[i].name), i); // the first one stays
-    }
-}
-
-std::optional<ResourceEntry> ResourceIndex::find(const ResId& type, const ResId& name) const {
-    const auto found = byIds_.find(resdir::IdsKey(type, name));
-    if (found == byIds_.end()) {
-        return std::nullopt;
-    }
-    return entries_[found->second];
+const ResourceEntry* ResourceIndex::find(const ResId& type, const ResId& name) const {
+    return resdir::FindFirst(entries_, slots_, type, name);
 }
 
 bool ReadResource(const std::string& path, const ResourceEntry& entry, std::string& out) {

@@ -66,17 +66,16 @@ public:
     static std::optional<ResourceIndex> FromBytes(std::string_view fileBytes, std::string* error = nullptr);
 
     const std::vector<ResourceEntry>& entries() const { return entries_; }
-    // First match by type and name, any language; a table built with the index answers it.
-    std::optional<ResourceEntry> find(const ResId& type, const ResId& name) const;
+    // First match by type and name, any language, or null; the table the reader built answers it
+    // without allocating. The entry lives as long as the index.
+    const ResourceEntry* find(const ResId& type, const ResId& name) const;
 
     std::uint64_t sectionOffset() const { return sectionOffset_; }
     std::uint64_t sectionSize() const { return sectionSize_; }
 
 private:
-    void buildLookup();
-
     std::vector<ResourceEntry> entries_;
-    std::unordered_map<std::string, std::size_t> byIds_; // IdsKey of type and name -> first entry
+    std::vector<std::uint64_t> slots_; // the reader's table over entries_ by type and name
     std::uint64_t sectionOffset_ = 0;
     std::uint64_t sectionSize_ = 0;
 };

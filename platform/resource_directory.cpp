@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <unordered_set>
+#include <memory>
+#include <string_view>
 
 namespace platform::resdir {
 
@@ -19,12 +20,16 @@ void Put(std::string& out, std::uint64_t value, int bytes) {
     }
 }
 
-std::uint64_t Get(const std::string& in, std::size_t at, int bytes) {
+std::uint64_t Get(const char* in, std::size_t at, int bytes) {
     std::uint64_t value = 0;
     for (int i = bytes - 1; i >= 0; --i) {
         value = (value << 8) | static_cast<unsigned char>(in[at + static_cast<std::size_t>(i)]);
     }
     return value;
+}
+
+std::uint64_t Get(const std::string& in, std::size_t at, int bytes) {
+    return Get(in.data(), at, bytes);
 }
 
 void PutId(std::string& out, const ResId& id) {
@@ -53,63 +58,226 @@ bool Fail(std::string& error, const char* why) {
     return false;
 }
 
-// Parses one block's entries into out (in block order); bounds every field by the block and the data
-// by the bytes before the block.
-bool ParseBlock(const std::string& block, std::uint64_t blockOffset, std::uint32_t& flags, BlockRef& previous,
-                std::vector<JournalEntry>& out, std::string& error) {
-    if (std::memcmp(block.data(), kBlockMagic, sizeof kBlockMagic) != 0) {
+// A type or name as a block holds it: the text stays in the block's bytes.
+struct IdView {
+    bool isNumber = true;
+    std::uint32_t number = 0;
+    std::string_view text;
+};
+
+IdView ViewOf(const ResId& id) {
+    return {id.isNumber, id.number, id.text};
+}
+
+ResId Own(const IdView& id) {
+    return id.isNumber ? ResId::Number(id.number) : ResId::Text(std::string(id.text));
+}
+
+constexpr std::uint64_t kEveryByte = 0x0101010101010101;
+
+// Eight bytes with a-z turned into A-Z and every other byte, also those of 0x80 and above, kept.
+std::uint64_t UpperAsciiWord(std::uint64_t x) {
+    const std::uint64_t low7 = x & (kEveryByte * 0x7F);
+    const std::uint64_t fromA = low7 + kEveryByte * (0x80 - 'a');
+    const std::uint64_t pastZ = low7 + kEveryByte * (0x80 - 'z' - 1);
+    const std::uint64_t lower = fromA & ~pastZ & ~x & (kEveryByte * 0x80);
+    return x ^ (lower >> 2);
+}
+
+// Up to eight bytes, the missing ones zero.
+std::uint64_t LoadWord(const char* at, std::size_t count) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, at, count < 8 ? count : 8);
+    return word;
+}
+
+bool SameTextIgnoringAsciiCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t at = 0; at < a.size(); at += 8) {
+        const std::size_t count = a.size() - at;
+        if (UpperAsciiWord(LoadWord(a.data() + at, count)) !=
+            UpperAsciiWord(LoadWord(b.data() + at, count))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool SameId(const ResId& stored, const IdView& id) {
+    return stored.isNumber == id.isNumber &&
+           (id.isNumber ? stored.number == id.number : SameTextIgnoringAsciiCase(stored.text, id.text));
+}
+
+std::uint64_t Mix(std::uint64_t hash, std::uint64_t word) {
+    hash = (hash ^ word) * 0x9E3779B97F4A7C15;
+    return hash ^ (hash >> 29);
+}
+
+std::uint64_t MixId(std::uint64_t hash, const IdView& id) {
+    if (id.isNumber) {
+        return Mix(hash, std::uint64_t{id.number} << 1);
+    }
+    hash = Mix(hash, (std::uint64_t{id.text.size()} << 1) | 1);
+    for (std::size_t at = 0; at < id.text.size(); at += 8) {
+        hash = Mix(hash, UpperAsciiWord(LoadWord(id.text.data() + at, id.text.size() - at)));
+    }
+    return hash;
+}
+
+// Equal for ids that match, whatever the letter case of their texts; the language is left out so that
+// one probe finds every language of a type and name.
+std::uint32_t HashIds(const IdView& type, const IdView& name) {
+    std::uint64_t hash = MixId(MixId(0x243F6A8885A308D3, type), name);
+    hash ^= hash >> 33;
+    hash *= 0xFF51AFD7ED558CCD;
+    hash ^= hash >> 33;
+    return static_cast<std::uint32_t>(hash);
+}
+
+std::uint32_t HashOf(const ResourceEntry& e) {
+    return HashIds(ViewOf(e.type), ViewOf(e.name));
+}
+
+// At most half the slots are taken, so a probe meets an empty slot soon.
+std::size_t SlotsFor(std::uint64_t entries) {
+    std::size_t slots = 16;
+    while (slots / 2 < entries) {
+        slots *= 2;
+    }
+    return slots;
+}
+
+constexpr std::uint64_t Slot(std::uint32_t hash, std::uint32_t index) {
+    return (std::uint64_t{hash} << 32) | (std::uint64_t{index} + 1);
+}
+
+std::uint32_t SlotHash(std::uint64_t slot) {
+    return static_cast<std::uint32_t>(slot >> 32);
+}
+
+std::uint32_t SlotIndex(std::uint64_t slot) {
+    return static_cast<std::uint32_t>(slot) - 1;
+}
+
+// The first empty slot on the probe from hash.
+std::size_t FreeSlot(const EntrySlots& slots, std::uint32_t hash) {
+    const std::size_t mask = slots.size() - 1;
+    std::size_t at = hash & mask;
+    while (slots[at] != 0) {
+        at = (at + 1) & mask;
+    }
+    return at;
+}
+
+// Puts every entry back at a new size; the hash kept in each slot saves hashing the names again.
+void Resize(EntrySlots& slots, std::size_t size) {
+    EntrySlots old(size, 0);
+    old.swap(slots);
+    for (const std::uint64_t slot : old) {
+        if (slot != 0) {
+            slots[FreeSlot(slots, SlotHash(slot))] = slot;
+        }
+    }
+}
+
+// Ids above this mark in a slot during the walk stand for deletes, which hide older entries but give
+// no resource.
+constexpr std::uint32_t kDeleteMark = std::uint32_t{1} << 31;
+constexpr std::uint64_t kMostEntries = kDeleteMark - 2;
+
+struct BlockHeader {
+    std::uint32_t flags = 0;
+    std::uint64_t count = 0;
+    BlockRef previous;
+};
+
+BlockHeader DecodeBlockHeader(const char* block) {
+    return {static_cast<std::uint32_t>(Get(block, 4, 4)),
+            Get(block, 8, 4),
+            {Get(block, 16, 8), Get(block, 24, 8)}};
+}
+
+bool PreviousInChain(const BlockRef& previous, const BlockRef& current) {
+    return previous.offset >= kHeadSize && previous.size >= kBlockHeaderSize &&
+           elf::InBounds(previous.offset, previous.size, current.offset);
+}
+
+// One entry's fields; its texts are views into the block.
+struct EntryView {
+    Op op = Op::Set;
+    IdView type;
+    IdView name;
+    std::uint16_t language = 0;
+    std::uint64_t dataOffset = 0;
+    std::uint64_t dataSize = 0;
+};
+
+// Decodes the entry at `at`, which ParseBlock has checked.
+EntryView DecodeEntry(const char* block, std::size_t at) {
+    EntryView e;
+    e.op = static_cast<Op>(Get(block, at, 1));
+    e.language = static_cast<std::uint16_t>(Get(block, at + 4, 2));
+    const auto typeValue = static_cast<std::uint32_t>(Get(block, at + 8, 4));
+    const auto nameValue = static_cast<std::uint32_t>(Get(block, at + 12, 4));
+    e.dataOffset = Get(block, at + 16, 8);
+    e.dataSize = Get(block, at + 24, 8);
+    const char* text = block + at + kEntryFixedSize;
+    if (Get(block, at + 1, 1) != 0) {
+        e.type = {false, 0, std::string_view(text, typeValue)};
+        text += typeValue;
+    } else {
+        e.type = {true, typeValue, {}};
+    }
+    if (Get(block, at + 2, 1) != 0) {
+        e.name = {false, 0, std::string_view(text, nameValue)};
+    } else {
+        e.name = {true, nameValue, {}};
+    }
+    return e;
+}
+
+// Checks one block's header and entries and gives where each entry starts (in block order); bounds every
+// field by the block and the data by the bytes before the block.
+bool ParseBlock(const char* block, std::size_t size, std::uint64_t blockOffset, BlockHeader& header,
+                std::vector<std::size_t>& starts, std::string& error) {
+    if (std::memcmp(block, kBlockMagic, sizeof kBlockMagic) != 0) {
         return Fail(error, "resource block damaged");
     }
-    flags = static_cast<std::uint32_t>(Get(block, 4, 4));
-    const std::uint64_t count = Get(block, 8, 4);
-    previous.offset = Get(block, 16, 8);
-    previous.size = Get(block, 24, 8);
-    if (count > (block.size() - kBlockHeaderSize) / kEntryFixedSize) {
+    header = DecodeBlockHeader(block);
+    if (header.count > (size - kBlockHeaderSize) / kEntryFixedSize) {
         return Fail(error, "resource block entry count too large");
     }
     std::size_t at = kBlockHeaderSize;
-    out.clear();
-    out.reserve(static_cast<std::size_t>(count));
-    for (std::uint64_t i = 0; i < count; ++i) {
-        if (block.size() - at < kEntryFixedSize) {
+    starts.clear();
+    starts.reserve(static_cast<std::size_t>(header.count));
+    for (std::uint64_t i = 0; i < header.count; ++i) {
+        if (size - at < kEntryFixedSize) {
             return Fail(error, "resource entry outside its block");
         }
-        JournalEntry e;
         const auto op = static_cast<unsigned>(Get(block, at, 1));
         const auto typeIsText = static_cast<unsigned>(Get(block, at + 1, 1));
         const auto nameIsText = static_cast<unsigned>(Get(block, at + 2, 1));
         if ((op != 1 && op != 2) || typeIsText > 1 || nameIsText > 1) {
             return Fail(error, "resource entry damaged");
         }
-        e.op = static_cast<Op>(op);
-        e.language = static_cast<std::uint16_t>(Get(block, at + 4, 2));
-        const auto typeValue = static_cast<std::uint32_t>(Get(block, at + 8, 4));
-        const auto nameValue = static_cast<std::uint32_t>(Get(block, at + 12, 4));
-        e.dataOffset = Get(block, at + 16, 8);
-        e.dataSize = Get(block, at + 24, 8);
+        const std::uint64_t typeValue = Get(block, at + 8, 4);
+        const std::uint64_t nameValue = Get(block, at + 12, 4);
+        const std::uint64_t dataOffset = Get(block, at + 16, 8);
+        const std::uint64_t dataSize = Get(block, at + 24, 8);
+        const std::size_t start = at;
         at += kEntryFixedSize;
-        const std::uint64_t textBytes =
-            std::uint64_t{typeIsText ? typeValue : 0} + (nameIsText ? nameValue : 0);
-        if (textBytes > block.size() - at) {
+        const std::uint64_t textBytes = (typeIsText ? typeValue : 0) + (nameIsText ? nameValue : 0);
+        if (textBytes > size - at) {
             return Fail(error, "resource name outside its block");
         }
-        if (typeIsText) {
-            e.type = ResId::Text(block.substr(at, typeValue));
-            at += typeValue;
-        } else {
-            e.type = ResId::Number(typeValue);
-        }
-        if (nameIsText) {
-            e.name = ResId::Text(block.substr(at, nameValue));
-            at += nameValue;
-        } else {
-            e.name = ResId::Number(nameValue);
-        }
-        if (e.op == Op::Set &&
-            (e.dataOffset < kHeadSize || !elf::InBounds(e.dataOffset, e.dataSize, blockOffset))) {
+        at += static_cast<std::size_t>(textBytes);
+        if (op == static_cast<unsigned>(Op::Set) &&
+            (dataOffset < kHeadSize || !elf::InBounds(dataOffset, dataSize, blockOffset))) {
             return Fail(error, "resource data outside the resource section");
         }
-        out.push_back(std::move(e));
+        starts.push_back(start);
     }
     return true;
 }
@@ -159,16 +327,11 @@ std::string EncodeTrailer(BlockRef newest) {
     return out;
 }
 
-std::string IdsKey(const ResId& type, const ResId& name) {
+std::string EntryKey(const ResId& type, const ResId& name, std::uint16_t language) {
     std::string key;
-    key.reserve(18 + type.text.size() + name.text.size());
+    key.reserve(20 + type.text.size() + name.text.size());
     AppendKey(key, type);
     AppendKey(key, name);
-    return key;
-}
-
-std::string EntryKey(const ResId& type, const ResId& name, std::uint16_t language) {
-    std::string key = IdsKey(type, name);
     Put(key, language, 2);
     return key;
 }
@@ -204,44 +367,130 @@ std::optional<BlockRef> ReadTrailer(const elf::ByteSource& file, std::uint64_t s
 
 std::optional<std::vector<ResourceEntry>> ReadDirectory(const elf::ByteSource& file,
                                                         std::uint64_t sectionOffset,
-                                                        std::uint64_t sectionSize, std::string& error) {
+                                                        std::uint64_t sectionSize, std::string& error,
+                                                        EntrySlots* slotsOut) {
     const std::optional<BlockRef> newest = ReadTrailer(file, sectionOffset, sectionSize, error);
     if (!newest) {
         return std::nullopt;
     }
-    std::vector<ResourceEntry> result; // newest first, reversed at the end
-    std::unordered_set<std::string> decided;
-    std::vector<JournalEntry> entries;
-    std::string block;
+    std::vector<ResourceEntry> result;  // newest first, reversed at the end
+    std::vector<ResourceEntry> deletes; // decided by a delete: only the ids count
+    EntrySlots ownSlots;
+    EntrySlots& slots = slotsOut != nullptr ? *slotsOut : ownSlots;
+    slots.clear();
+    std::size_t taken = 0; // slots in use
+
+    std::vector<std::size_t> starts;
+    std::unique_ptr<char[]> block;
+    std::size_t blockRoom = 0;
     BlockRef current = *newest;
     // Each older block must end at or before the start of the newer one, so the walk ends.
     for (;;) {
-        if (!file.readString(sectionOffset + current.offset, current.size, block)) {
+        const std::uint64_t at = sectionOffset + current.offset;
+        if (!elf::InBounds(at, current.size, file.size())) {
             return Fail(error, "resource block cannot be read"), std::nullopt;
         }
-        std::uint32_t flags = 0;
-        BlockRef previous;
-        if (!ParseBlock(block, current.offset, flags, previous, entries, error)) {
+        const auto size = static_cast<std::size_t>(current.size);
+        if (size > blockRoom) {
+            block = std::make_unique_for_overwrite<char[]>(size);
+            blockRoom = size;
+        }
+        if (!file.read(at, block.get(), size)) {
+            return Fail(error, "resource block cannot be read"), std::nullopt;
+        }
+        BlockHeader header;
+        if (!ParseBlock(block.get(), size, current.offset, header, starts, error)) {
             return std::nullopt;
         }
-        for (auto e = entries.rbegin(); e != entries.rend(); ++e) {
-            if (!decided.insert(EntryKey(e->type, e->name, e->language)).second || e->op == Op::Delete) {
+        // Room for every entry of the block at once, sized by entries already checked to be there.
+        const std::size_t incoming = starts.size();
+        if (incoming > kMostEntries - taken) {
+            return Fail(error, "resource section holds too many entries"), std::nullopt;
+        }
+        if (taken + incoming > slots.size() / 2) {
+            Resize(slots, SlotsFor(taken + incoming));
+        }
+        if (result.capacity() - result.size() < incoming) {
+            result.reserve(std::max(result.size() + incoming, 2 * result.capacity()));
+        }
+        for (auto start = starts.rbegin(); start != starts.rend(); ++start) {
+            const EntryView e = DecodeEntry(block.get(), *start);
+            const std::uint32_t hash = HashIds(e.type, e.name);
+            const std::size_t mask = slots.size() - 1;
+            std::size_t probe = hash & mask;
+            bool decided = false;
+            for (; slots[probe] != 0 && !decided; probe = (probe + 1) & mask) {
+                if (SlotHash(slots[probe]) != hash) {
+                    continue;
+                }
+                const std::uint32_t index = SlotIndex(slots[probe]);
+                const ResourceEntry& seen =
+                    index >= kDeleteMark ? deletes[index - kDeleteMark] : result[index];
+                decided =
+                    seen.language == e.language && SameId(seen.type, e.type) && SameId(seen.name, e.name);
+            }
+            if (decided) {
                 continue;
             }
-            result.push_back(
-                ResourceEntry{e->type, e->name, e->language, sectionOffset + e->dataOffset, e->dataSize});
+            ++taken;
+            std::vector<ResourceEntry>& into = e.op == Op::Set ? result : deletes;
+            const auto index = static_cast<std::uint32_t>(into.size()) + (e.op == Op::Set ? 0 : kDeleteMark);
+            slots[probe] = Slot(hash, index);
+            into.push_back(ResourceEntry{Own(e.type), Own(e.name), e.language,
+                                         e.op == Op::Set ? sectionOffset + e.dataOffset : 0, e.dataSize});
         }
-        if ((flags & kBlockDropsOlder) != 0 || previous.offset == 0) {
+        if ((header.flags & kBlockDropsOlder) != 0 || header.previous.offset == 0) {
             break;
         }
-        if (previous.offset < kHeadSize || previous.size < kBlockHeaderSize ||
-            !elf::InBounds(previous.offset, previous.size, current.offset)) {
+        if (!PreviousInChain(header.previous, current)) {
             return Fail(error, "resource block chain damaged"), std::nullopt;
         }
-        current = previous;
+        current = header.previous;
     }
     std::reverse(result.begin(), result.end());
+
+    if (slotsOut != nullptr) {
+        // Turn the walk's table into one over the entries as they come out: with nothing deleted and
+        // not much too large, each index just counts from the other end; else the entries go in anew.
+        const std::size_t n = result.size();
+        if (deletes.empty() && slots.size() <= 4 * SlotsFor(n)) {
+            for (std::uint64_t& slot : slots) {
+                if (slot != 0) {
+                    slot = Slot(SlotHash(slot), static_cast<std::uint32_t>(n - 1 - SlotIndex(slot)));
+                }
+            }
+        } else {
+            slots.assign(SlotsFor(n), 0);
+            for (std::size_t i = 0; i < n; ++i) {
+                const std::uint32_t hash = HashOf(result[i]);
+                slots[FreeSlot(slots, hash)] = Slot(hash, static_cast<std::uint32_t>(i));
+            }
+        }
+    }
     return result;
+}
+
+const ResourceEntry* FindFirst(const std::vector<ResourceEntry>& entries, const EntrySlots& slots,
+                               const ResId& type, const ResId& name) {
+    if (slots.empty()) {
+        return nullptr;
+    }
+    const IdView typeView = ViewOf(type);
+    const IdView nameView = ViewOf(name);
+    const std::uint32_t hash = HashIds(typeView, nameView);
+    const std::size_t mask = slots.size() - 1;
+    // Other languages of the same ids lie further on the probe, in no particular order.
+    const ResourceEntry* first = nullptr;
+    for (std::size_t at = hash & mask; slots[at] != 0; at = (at + 1) & mask) {
+        if (SlotHash(slots[at]) != hash) {
+            continue;
+        }
+        const ResourceEntry* e = &entries[SlotIndex(slots[at])];
+        if ((first == nullptr || e < first) && SameId(e->type, typeView) && SameId(e->name, nameView)) {
+            first = e;
+        }
+    }
+    return first;
 }
 
 } // namespace platform::resdir

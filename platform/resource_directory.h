@@ -43,15 +43,24 @@ std::string EncodeTrailer(BlockRef newest);
 std::optional<BlockRef> ReadTrailer(const elf::ByteSource& file, std::uint64_t sectionOffset,
                                     std::uint64_t sectionSize, std::string& error);
 
+// An open-addressing table over entries by type and name, any language: a power-of-two number of
+// slots, each 0 when empty, else the entry's hash in the high half and its index + 1 in the low half,
+// probed one slot after the other from the hash.
+using EntrySlots = std::vector<std::uint64_t>;
+
 // Walks the blocks from the newest back; a later entry wins over an earlier one for the same type, name
-// and language. Entries come out with file offsets, oldest first.
+// and language. Entries come out with file offsets, oldest first; slots, when given, get the table over
+// them that FindFirst reads.
 std::optional<std::vector<ResourceEntry>> ReadDirectory(const elf::ByteSource& file,
                                                         std::uint64_t sectionOffset,
-                                                        std::uint64_t sectionSize, std::string& error);
+                                                        std::uint64_t sectionSize, std::string& error,
+                                                        EntrySlots* slots = nullptr);
+
+// The entry of that type and name that comes first in entries, through the table ReadDirectory made.
+const ResourceEntry* FindFirst(const std::vector<ResourceEntry>& entries, const EntrySlots& slots,
+                               const ResId& type, const ResId& name);
 
 // One text per type, name and language that is equal for ids that match.
 std::string EntryKey(const ResId& type, const ResId& name, std::uint16_t language);
-// The same for type and name alone.
-std::string IdsKey(const ResId& type, const ResId& name);
 
 } // namespace platform::resdir

@@ -55,7 +55,7 @@ double perFind(const platform::ResourceIndex& index, const std::vector<platform:
     const auto start = Clock::now();
     std::size_t found = 0;
     for (const auto& name : names)
-        found += index.find(platform::ResId::Number(2110), name).has_value();
+        found += index.find(platform::ResId::Number(2110), name) != nullptr;
     const double took = secondsSince(start);
     if (found != names.size()) {
         std::fprintf(stderr, "a lookup failed\n");

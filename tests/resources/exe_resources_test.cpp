@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <functional>
 #include <fstream>
+#include <map>
+#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -90,16 +92,16 @@ TEST_F(ResourcesTest, NumbersAndTextsRoundTripAndNamesIgnoreCase) {
     ASSERT_EQ(index->entries().size(), table.size());
     for (const Stored& s : table) {
         EXPECT_EQ(ReadOne(book_, s.lookupType, s.lookupName), s.data);
-        const auto entry = index->find(s.type, s.name);
-        ASSERT_TRUE(entry.has_value());
+        const auto* entry = index->find(s.type, s.name);
+        ASSERT_NE(entry, nullptr);
         EXPECT_EQ(entry->language, 1033);
         EXPECT_TRUE(entry->type.isNumber == s.type.isNumber && entry->name.isNumber == s.name.isNumber);
     }
     // A number never matches a text of its digits, and a type never stands in for another.
-    EXPECT_FALSE(index->find(ResId::Text("2110"), ResId::Text("INDEX.HTM")).has_value());
-    EXPECT_FALSE(index->find(ResId::Text("CUSTOM"), ResId::Text("101")).has_value());
-    EXPECT_FALSE(index->find(ResId::Number(2111), ResId::Text("INDEX.HTM")).has_value());
-    EXPECT_FALSE(index->find(ResId::Text("Caf\xc9 page.htm"), ResId::Text("x")).has_value());
+    EXPECT_EQ(index->find(ResId::Text("2110"), ResId::Text("INDEX.HTM")), nullptr);
+    EXPECT_EQ(index->find(ResId::Text("CUSTOM"), ResId::Text("101")), nullptr);
+    EXPECT_EQ(index->find(ResId::Number(2111), ResId::Text("INDEX.HTM")), nullptr);
+    EXPECT_EQ(index->find(ResId::Text("Caf\xc9 page.htm"), ResId::Text("x")), nullptr);
     ExpectRuns(book_);
     ExpectReadelfListsSection(book_);
 }
@@ -139,8 +141,8 @@ TEST_F(ResourcesTest, NullDataDeletesAndEmptyDataStoresAnEmptyResource) {
     const auto index = platform::ResourceIndex::Load(book_);
     ASSERT_TRUE(index.has_value());
     ASSERT_EQ(index->entries().size(), 1u);
-    const auto empty = index->find(ResId::Number(2110), ResId::Text("empty.txt"));
-    ASSERT_TRUE(empty.has_value());
+    const auto* empty = index->find(ResId::Number(2110), ResId::Text("empty.txt"));
+    ASSERT_NE(empty, nullptr);
     EXPECT_EQ(empty->size, 0u);
     std::string bytes = "stale";
     EXPECT_TRUE(platform::ReadResource(book_, *empty, bytes));
@@ -166,6 +168,119 @@ TEST_F(ResourcesTest, DeleteExistingDropsEveryOldResource) {
     ASSERT_TRUE(platform::EndUpdateResource(h, false));
     EXPECT_EQ(Count(book_), 0u);
     ExpectRuns(book_);
+}
+
+// Many updates replayed in plain containers: the index must hold what their history leaves, in the order
+// the updates first touched each resource, and a lookup must give the first entry of its type and name.
+TEST_F(ResourcesTest, IndexOfManyUpdatesFollowsTheirHistory) {
+    // Ids that differ only where letter case does not fold, in length alone, or past the eighth byte.
+    const std::vector<ResId> special = {
+        ResId::Text("A"),          ResId::Text(std::string("A\0", 2)),
+        ResId::Text("@x"),         ResId::Text("`x"),
+        ResId::Text("[x"),         ResId::Text("{x"),
+        ResId::Text("Z^"),         ResId::Text("z~"),
+        ResId::Text("caf\xc9"),    ResId::Text("caf\xe9"),
+        ResId::Text("101"),        ResId::Number(101),
+        ResId::Text("ABCDEFGHij"), ResId::Text("ABCDEFGHik"),
+        ResId::Text(""),           ResId::Number(0),
+    };
+    const std::vector<ResId> types = {ResId::Number(2110), ResId::Text("Custom"), ResId::Text("custom.")};
+    const auto fold = [](const ResId& id) {
+        std::string text =
+            id.isNumber ? "N" + std::to_string(id.number) : "T" + std::to_string(id.text.size()) + ":";
+        for (char c : id.text) {
+            text.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c);
+        }
+        return text + "/";
+    };
+    std::mt19937 random(11);
+    const auto anyCase = [&](ResId id) {
+        for (char& c : id.text) {
+            if (((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) && random() % 2 == 0) {
+                c = static_cast<char>(c ^ 0x20);
+            }
+        }
+        return id;
+    };
+    const auto pick = [&](std::uint32_t names) {
+        const auto n = static_cast<std::uint32_t>(random() % (names + special.size()));
+        return n < names ? ResId::Text("page" + std::to_string(n) + ".htm") : special[n - names];
+    };
+
+    struct Live {
+        ResId type, name;
+        std::uint16_t language;
+        std::string data;
+        int cycle, first; // the update and its first touch of this resource
+    };
+    std::map<std::string, Live> live;
+    struct Cycle {
+        bool dropOlder;
+        int changes;
+        int deletePercent;
+    };
+    // Small updates after big ones make the walk meet more entries than the newest block promised.
+    const Cycle cycles[] = {{false, 2500, 0}, {false, 300, 30},  {true, 1200, 10},
+                            {false, 40, 50},  {false, 1500, 20}, {false, 20, 0}};
+    for (int c = 0; c < static_cast<int>(std::size(cycles)); ++c) {
+        SCOPED_TRACE("update " + std::to_string(c));
+        platform::ResourceUpdate* h = platform::BeginUpdateResource(book_, cycles[c].dropOlder);
+        ASSERT_NE(h, nullptr);
+        if (cycles[c].dropOlder) {
+            live.clear();
+        }
+        std::map<std::string, int> touched;
+        for (int i = 0; i < cycles[c].changes; ++i) {
+            const ResId type = anyCase(types[random() % types.size()]);
+            const ResId name = anyCase(pick(2000));
+            const auto language = static_cast<std::uint16_t>(random() % 3 == 0 ? 1031 : 1033);
+            const std::string key = fold(type) + fold(name) + std::to_string(language);
+            const int first = touched.try_emplace(key, static_cast<int>(touched.size())).first->second;
+            if (static_cast<int>(random() % 100) < cycles[c].deletePercent) {
+                ASSERT_TRUE(platform::UpdateResource(h, type, name, language, nullptr, 0));
+                live.erase(key);
+            } else {
+                const std::string data = std::to_string(c) + "-" + std::to_string(i);
+                ASSERT_TRUE(platform::UpdateResource(h, type, name, language, data.data(), data.size()));
+                live.insert_or_assign(key, Live{type, name, language, data, c, first});
+            }
+        }
+        ASSERT_TRUE(platform::EndUpdateResource(h, false));
+
+        std::vector<const Live*> expected;
+        for (const auto& [key, l] : live) {
+            expected.push_back(&l);
+        }
+        std::sort(expected.begin(), expected.end(), [](const Live* a, const Live* b) {
+            return std::pair(a->cycle, a->first) < std::pair(b->cycle, b->first);
+        });
+        const auto index = platform::ResourceIndex::Load(book_);
+        ASSERT_TRUE(index.has_value());
+        const auto& entries = index->entries();
+        ASSERT_EQ(entries.size(), expected.size());
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            const Live& want = *expected[i];
+            ASSERT_TRUE(entries[i].type.matches(want.type) && entries[i].name.matches(want.name) &&
+                        entries[i].language == want.language)
+                << "entry " << i << " is not " << fold(want.type) << fold(want.name) << want.language;
+            std::string bytes;
+            ASSERT_TRUE(platform::ReadResource(book_, entries[i], bytes));
+            EXPECT_EQ(bytes, want.data) << "entry " << i;
+        }
+        std::map<std::string, const platform::ResourceEntry*> firstOf;
+        for (const platform::ResourceEntry& e : entries) {
+            firstOf.try_emplace(fold(e.type) + fold(e.name), &e);
+        }
+        for (const ResId& type : types) {
+            for (std::uint32_t n = 0; n < 2000 + special.size(); ++n) {
+                const ResId name =
+                    n < 2000 ? ResId::Text("PAGE" + std::to_string(n) + ".HTM") : special[n - 2000];
+                const auto first = firstOf.find(fold(type) + fold(name));
+                const platform::ResourceEntry* want = first == firstOf.end() ? nullptr : first->second;
+                ASSERT_EQ(index->find(anyCase(type), anyCase(name)), want) << fold(type) << fold(name);
+            }
+        }
+    }
 }
 
 TEST_F(ResourcesTest, DiscardLeavesTheFileByteForByte) {
@@ -251,8 +366,8 @@ TEST_F(ResourcesTest, LargeResourceIsWrittenAtOnceAndReadByOffsetAndSize) {
 
     const auto index = platform::ResourceIndex::Load(book_);
     ASSERT_TRUE(index.has_value());
-    const auto entry = index->find(ResId::Number(2110), ResId::Text("movie.bin"));
-    ASSERT_TRUE(entry.has_value());
+    const auto* entry = index->find(ResId::Number(2110), ResId::Text("movie.bin"));
+    ASSERT_NE(entry, nullptr);
     ASSERT_EQ(entry->size, big.size());
     std::ifstream in(book_, std::ios::binary);
     in.seekg(static_cast<std::streamoff>(entry->offset + 12345678));
