@@ -76,7 +76,7 @@ ResId Own(const IdView& id) {
 constexpr std::uint64_t kEveryByte = 0x0101010101010101;
 
 // Eight bytes with a-z turned into A-Z and every other byte, also those of 0x80 and above, kept.
-std::uint64_t UpperAsciiWord(std::uint64_t x) {
+inline std::uint64_t UpperAsciiWord(std::uint64_t x) {
     const std::uint64_t low7 = x & (kEveryByte * 0x7F);
     const std::uint64_t fromA = low7 + kEveryByte * (0x80 - 'a');
     const std::uint64_t pastZ = low7 + kEveryByte * (0x80 - 'z' - 1);
@@ -84,14 +84,31 @@ std::uint64_t UpperAsciiWord(std::uint64_t x) {
     return x ^ (lower >> 2);
 }
 
-// Up to eight bytes, the missing ones zero.
-std::uint64_t LoadWord(const char* at, std::size_t count) {
+std::uint64_t Load(const char* at, std::size_t bytes) {
     std::uint64_t word = 0;
-    std::memcpy(&word, at, count < 8 ? count : 8);
+    std::memcpy(&word, at, bytes);
     return word;
 }
 
-bool SameTextIgnoringAsciiCase(std::string_view a, std::string_view b) {
+// Up to eight bytes, the missing ones zero, read with fixed-size loads (overlapping where fewer than
+// eight are there) rather than a copy of variable length.
+std::uint64_t LoadWord(const char* at, std::size_t count) {
+    if (count >= 8) {
+        return Load(at, 8);
+    }
+    if (count >= 4) {
+        return Load(at, 4) | (Load(at + count - 4, 4) << (8 * (count - 4)));
+    }
+    if (count == 0) {
+        return 0;
+    }
+    const auto byte = [&](std::size_t i) {
+        return std::uint64_t{static_cast<unsigned char>(at[i])} << (8 * i);
+    };
+    return byte(0) | byte(count / 2) | byte(count - 1);
+}
+
+inline bool SameTextIgnoringAsciiCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) {
         return false;
     }
@@ -105,17 +122,17 @@ bool SameTextIgnoringAsciiCase(std::string_view a, std::string_view b) {
     return true;
 }
 
-bool SameId(const ResId& stored, const IdView& id) {
+inline bool SameId(const ResId& stored, const IdView& id) {
     return stored.isNumber == id.isNumber &&
            (id.isNumber ? stored.number == id.number : SameTextIgnoringAsciiCase(stored.text, id.text));
 }
 
-std::uint64_t Mix(std::uint64_t hash, std::uint64_t word) {
+inline std::uint64_t Mix(std::uint64_t hash, std::uint64_t word) {
     hash = (hash ^ word) * 0x9E3779B97F4A7C15;
     return hash ^ (hash >> 29);
 }
 
-std::uint64_t MixId(std::uint64_t hash, const IdView& id) {
+inline std::uint64_t MixId(std::uint64_t hash, const IdView& id) {
     if (id.isNumber) {
         return Mix(hash, std::uint64_t{id.number} << 1);
     }
@@ -128,7 +145,7 @@ std::uint64_t MixId(std::uint64_t hash, const IdView& id) {
 
 // Equal for ids that match, whatever the letter case of their texts; the language is left out so that
 // one probe finds every language of a type and name.
-std::uint32_t HashIds(const IdView& type, const IdView& name) {
+inline std::uint32_t HashIds(const IdView& type, const IdView& name) {
     std::uint64_t hash = MixId(MixId(0x243F6A8885A308D3, type), name);
     hash ^= hash >> 33;
     hash *= 0xFF51AFD7ED558CCD;
@@ -186,6 +203,8 @@ void Resize(EntrySlots& slots, std::size_t size) {
 // no resource.
 constexpr std::uint32_t kDeleteMark = std::uint32_t{1} << 31;
 constexpr std::uint64_t kMostEntries = kDeleteMark - 2;
+// How many entries ahead the walk asks for their slots.
+constexpr std::size_t kLookAhead = 16;
 
 struct BlockHeader {
     std::uint32_t flags = 0;
@@ -381,6 +400,7 @@ std::optional<std::vector<ResourceEntry>> ReadDirectory(const elf::ByteSource& f
     std::size_t taken = 0; // slots in use
 
     std::vector<std::size_t> starts;
+    std::vector<std::uint32_t> hashes;
     std::unique_ptr<char[]> block;
     std::size_t blockRoom = 0;
     BlockRef current = *newest;
@@ -413,10 +433,19 @@ std::optional<std::vector<ResourceEntry>> ReadDirectory(const elf::ByteSource& f
         if (result.capacity() - result.size() < incoming) {
             result.reserve(std::max(result.size() + incoming, 2 * result.capacity()));
         }
-        for (auto start = starts.rbegin(); start != starts.rend(); ++start) {
-            const EntryView e = DecodeEntry(block.get(), *start);
-            const std::uint32_t hash = HashIds(e.type, e.name);
-            const std::size_t mask = slots.size() - 1;
+        hashes.resize(incoming);
+        for (std::size_t i = 0; i < incoming; ++i) {
+            const EntryView e = DecodeEntry(block.get(), starts[i]);
+            hashes[i] = HashIds(e.type, e.name);
+        }
+        const std::size_t mask = slots.size() - 1;
+        for (std::size_t i = incoming; i-- > 0;) {
+            // The slots lie all over a table that may not fit the cache: ask for them ahead.
+            if (i >= kLookAhead) {
+                __builtin_prefetch(&slots[hashes[i - kLookAhead] & mask]);
+            }
+            const EntryView e = DecodeEntry(block.get(), starts[i]);
+            const std::uint32_t hash = hashes[i];
             std::size_t probe = hash & mask;
             bool decided = false;
             for (; slots[probe] != 0 && !decided; probe = (probe + 1) & mask) {
@@ -461,9 +490,16 @@ std::optional<std::vector<ResourceEntry>> ReadDirectory(const elf::ByteSource& f
             }
         } else {
             slots.assign(SlotsFor(n), 0);
+            const std::size_t mask = slots.size() - 1;
+            hashes.resize(n);
             for (std::size_t i = 0; i < n; ++i) {
-                const std::uint32_t hash = HashOf(result[i]);
-                slots[FreeSlot(slots, hash)] = Slot(hash, static_cast<std::uint32_t>(i));
+                hashes[i] = HashOf(result[i]);
+            }
+            for (std::size_t i = 0; i < n; ++i) {
+                if (i + kLookAhead < n) {
+                    __builtin_prefetch(&slots[hashes[i + kLookAhead] & mask]);
+                }
+                slots[FreeSlot(slots, hashes[i])] = Slot(hashes[i], static_cast<std::uint32_t>(i));
             }
         }
     }

@@ -148,7 +148,7 @@ TEST_F(BuildTest, BothBuildCommandsMakeAnEbookOfTheWindowsValues) {
         const auto index = platform::ResourceIndex::Load(output);
         ASSERT_TRUE(index.has_value());
         const auto custom = index->find(platform::ResId::Text("CUSTOM"), platform::ResId::Number(101));
-        ASSERT_TRUE(custom.has_value());
+        ASSERT_NE(custom, nullptr);
         std::string infoText;
         ASSERT_TRUE(platform::ReadResource(output, *custom, infoText));
         EXPECT_EQ(infoText.rfind("The Harbour:Ann \xC3\x89"
