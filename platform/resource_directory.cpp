@@ -1,6 +1,7 @@
 #include "resource_directory.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <memory>
 #include <string_view>
@@ -20,8 +21,12 @@ void Put(std::string& out, std::uint64_t value, int bytes) {
     }
 }
 
-std::uint64_t Get(const char* in, std::size_t at, int bytes) {
+inline std::uint64_t Get(const char* in, std::size_t at, int bytes) {
     std::uint64_t value = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(&value, in + at, static_cast<std::size_t>(bytes));
+        return value;
+    }
     for (int i = bytes - 1; i >= 0; --i) {
         value = (value << 8) | static_cast<unsigned char>(in[at + static_cast<std::size_t>(i)]);
     }
@@ -69,8 +74,10 @@ IdView ViewOf(const ResId& id) {
     return {id.isNumber, id.number, id.text};
 }
 
-ResId Own(const IdView& id) {
-    return id.isNumber ? ResId::Number(id.number) : ResId::Text(std::string(id.text));
+void Assign(ResId& id, const IdView& view) {
+    id.isNumber = view.isNumber;
+    id.number = view.number;
+    id.text.assign(view.text);
 }
 
 constexpr std::uint64_t kEveryByte = 0x0101010101010101;
@@ -122,9 +129,9 @@ inline bool SameTextIgnoringAsciiCase(std::string_view a, std::string_view b) {
     return true;
 }
 
-inline bool SameId(const ResId& stored, const IdView& id) {
-    return stored.isNumber == id.isNumber &&
-           (id.isNumber ? stored.number == id.number : SameTextIgnoringAsciiCase(stored.text, id.text));
+inline bool SameId(const IdView& a, const IdView& b) {
+    return a.isNumber == b.isNumber &&
+           (a.isNumber ? a.number == b.number : SameTextIgnoringAsciiCase(a.text, b.text));
 }
 
 inline std::uint64_t Mix(std::uint64_t hash, std::uint64_t word) {
@@ -199,9 +206,10 @@ void Resize(EntrySlots& slots, std::size_t size) {
     }
 }
 
-// Ids above this mark in a slot during the walk stand for deletes, which hide older entries but give
-// no resource.
-constexpr std::uint32_t kDeleteMark = std::uint32_t{1} << 31;
+// What a slot stands for during the walk: below the first mark an entry given out, then a delete
+// (it hides older entries but gives no resource), then an entry of the block being read.
+constexpr std::uint32_t kDeleteMark = std::uint32_t{1} << 30;
+constexpr std::uint32_t kInBlockMark = std::uint32_t{1} << 31;
 constexpr std::uint64_t kMostEntries = kDeleteMark - 2;
 // How many entries ahead the walk asks for their slots.
 constexpr std::size_t kLookAhead = 16;
@@ -234,7 +242,7 @@ struct EntryView {
 };
 
 // Decodes the entry at `at`, which ParseBlock has checked.
-EntryView DecodeEntry(const char* block, std::size_t at) {
+inline EntryView DecodeEntry(const char* block, std::size_t at) {
     EntryView e;
     e.op = static_cast<Op>(Get(block, at, 1));
     e.language = static_cast<std::uint16_t>(Get(block, at + 4, 2));
@@ -392,7 +400,8 @@ std::optional<std::vector<ResourceEntry>> ReadDirectory(const elf::ByteSource& f
     if (!newest) {
         return std::nullopt;
     }
-    std::vector<ResourceEntry> result;  // newest first, reversed at the end
+    std::vector<ResourceEntry> result;  // each block's entries in block order, the newest block first
+    std::vector<std::size_t> blockEnds; // where each block's entries end in result
     std::vector<ResourceEntry> deletes; // decided by a delete: only the ids count
     EntrySlots ownSlots;
     EntrySlots& slots = slotsOut != nullptr ? *slotsOut : ownSlots;
@@ -401,6 +410,7 @@ std::optional<std::vector<ResourceEntry>> ReadDirectory(const elf::ByteSource& f
 
     std::vector<std::size_t> starts;
     std::vector<std::uint32_t> hashes;
+    std::vector<std::uint32_t> placed; // per entry of the block: its slot + 1, or 0 when an entry decided it
     std::unique_ptr<char[]> block;
     std::size_t blockRoom = 0;
     BlockRef current = *newest;
@@ -438,7 +448,10 @@ std::optional<std::vector<ResourceEntry>> ReadDirectory(const elf::ByteSource& f
             const EntryView e = DecodeEntry(block.get(), starts[i]);
             hashes[i] = HashIds(e.type, e.name);
         }
+
+        // Decide the block's entries, later ones first; the winners still point into the block.
         const std::size_t mask = slots.size() - 1;
+        placed.assign(incoming, 0);
         for (std::size_t i = incoming; i-- > 0;) {
             // The slots lie all over a table that may not fit the cache: ask for them ahead.
             if (i >= kLookAhead) {
@@ -453,21 +466,43 @@ std::optional<std::vector<ResourceEntry>> ReadDirectory(const elf::ByteSource& f
                     continue;
                 }
                 const std::uint32_t index = SlotIndex(slots[probe]);
-                const ResourceEntry& seen =
-                    index >= kDeleteMark ? deletes[index - kDeleteMark] : result[index];
-                decided =
-                    seen.language == e.language && SameId(seen.type, e.type) && SameId(seen.name, e.name);
+                if (index >= kInBlockMark) {
+                    const EntryView later = DecodeEntry(block.get(), starts[index - kInBlockMark]);
+                    decided = later.language == e.language && SameId(later.type, e.type) &&
+                              SameId(later.name, e.name);
+                } else {
+                    const ResourceEntry& seen =
+                        index >= kDeleteMark ? deletes[index - kDeleteMark] : result[index];
+                    decided = seen.language == e.language && SameId(ViewOf(seen.type), e.type) &&
+                              SameId(ViewOf(seen.name), e.name);
+                }
             }
-            if (decided) {
+            if (!decided) {
+                ++taken;
+                slots[probe] = Slot(hash, kInBlockMark + static_cast<std::uint32_t>(i));
+                placed[i] = static_cast<std::uint32_t>(probe) + 1;
+            }
+        }
+        // Then give the winners out in block order, each made once in its place.
+        for (std::size_t i = 0; i < incoming; ++i) {
+            if (placed[i] == 0) {
                 continue;
             }
-            ++taken;
+            const EntryView e = DecodeEntry(block.get(), starts[i]);
             std::vector<ResourceEntry>& into = e.op == Op::Set ? result : deletes;
             const auto index = static_cast<std::uint32_t>(into.size()) + (e.op == Op::Set ? 0 : kDeleteMark);
-            slots[probe] = Slot(hash, index);
-            into.push_back(ResourceEntry{Own(e.type), Own(e.name), e.language,
-                                         e.op == Op::Set ? sectionOffset + e.dataOffset : 0, e.dataSize});
+            ResourceEntry& entry = into.emplace_back();
+            Assign(entry.type, e.type);
+            Assign(entry.name, e.name);
+            entry.language = e.language;
+            if (e.op == Op::Set) {
+                entry.offset = sectionOffset + e.dataOffset;
+                entry.size = e.dataSize;
+            }
+            slots[placed[i] - 1] = Slot(hashes[i], index);
         }
+        blockEnds.push_back(result.size());
+
         if ((header.flags & kBlockDropsOlder) != 0 || header.previous.offset == 0) {
             break;
         }
@@ -476,31 +511,44 @@ std::optional<std::vector<ResourceEntry>> ReadDirectory(const elf::ByteSource& f
         }
         current = header.previous;
     }
-    std::reverse(result.begin(), result.end());
 
-    if (slotsOut != nullptr) {
-        // Turn the walk's table into one over the entries as they come out: with nothing deleted and
-        // not much too large, each index just counts from the other end; else the entries go in anew.
-        const std::size_t n = result.size();
-        if (deletes.empty() && slots.size() <= 4 * SlotsFor(n)) {
+    const std::size_t n = result.size();
+    // A table kept from the walk must follow the entries when the blocks are put oldest first; with
+    // deletes in it, or much too large, it is made anew over the entries instead.
+    const bool keepSlots = slotsOut != nullptr && deletes.empty() && slots.size() <= 4 * SlotsFor(n);
+    if (blockEnds.size() > 1) {
+        std::vector<ResourceEntry> ordered;
+        ordered.reserve(n);
+        std::vector<std::uint32_t> moved(keepSlots ? n : 0);
+        for (std::size_t b = blockEnds.size(); b-- > 0;) {
+            for (std::size_t i = b == 0 ? 0 : blockEnds[b - 1]; i < blockEnds[b]; ++i) {
+                if (keepSlots) {
+                    moved[i] = static_cast<std::uint32_t>(ordered.size());
+                }
+                ordered.push_back(std::move(result[i]));
+            }
+        }
+        result.swap(ordered);
+        if (keepSlots) {
             for (std::uint64_t& slot : slots) {
                 if (slot != 0) {
-                    slot = Slot(SlotHash(slot), static_cast<std::uint32_t>(n - 1 - SlotIndex(slot)));
+                    slot = Slot(SlotHash(slot), moved[SlotIndex(slot)]);
                 }
             }
-        } else {
-            slots.assign(SlotsFor(n), 0);
-            const std::size_t mask = slots.size() - 1;
-            hashes.resize(n);
-            for (std::size_t i = 0; i < n; ++i) {
-                hashes[i] = HashOf(result[i]);
+        }
+    }
+    if (slotsOut != nullptr && !keepSlots) {
+        slots.assign(SlotsFor(n), 0);
+        const std::size_t mask = slots.size() - 1;
+        hashes.resize(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            hashes[i] = HashOf(result[i]);
+        }
+        for (std::size_t i = 0; i < n; ++i) {
+            if (i + kLookAhead < n) {
+                __builtin_prefetch(&slots[hashes[i + kLookAhead] & mask]);
             }
-            for (std::size_t i = 0; i < n; ++i) {
-                if (i + kLookAhead < n) {
-                    __builtin_prefetch(&slots[hashes[i + kLookAhead] & mask]);
-                }
-                slots[FreeSlot(slots, hashes[i])] = Slot(hashes[i], static_cast<std::uint32_t>(i));
-            }
+            slots[FreeSlot(slots, hashes[i])] = Slot(hashes[i], static_cast<std::uint32_t>(i));
         }
     }
     return result;
@@ -522,7 +570,8 @@ const ResourceEntry* FindFirst(const std::vector<ResourceEntry>& entries, const 
             continue;
         }
         const ResourceEntry* e = &entries[SlotIndex(slots[at])];
-        if ((first == nullptr || e < first) && SameId(e->type, typeView) && SameId(e->name, nameView)) {
+        if ((first == nullptr || e < first) && SameId(ViewOf(e->type), typeView) &&
+            SameId(ViewOf(e->name), nameView)) {
             first = e;
         }
     }

@@ -1,5 +1,6 @@
 #include "elf_test_files.h"
 #include "named_pipe.h"
+#include "resource_directory.h"
 
 #include <elf.h>
 #include <gtest/gtest.h>
@@ -168,6 +169,63 @@ TEST_F(ResourcesTest, DeleteExistingDropsEveryOldResource) {
     ASSERT_TRUE(platform::EndUpdateResource(h, false));
     EXPECT_EQ(Count(book_), 0u);
     ExpectRuns(book_);
+}
+
+// One block may name a resource twice (the writer never does, a file may): the later entry decides it,
+// and the winners come out in block order.
+TEST(ResourceDirectory, EntriesOfOneBlockDecideLaterFirst) {
+    using platform::resdir::JournalEntry;
+    using platform::resdir::Op;
+    const ResId type = ResId::Number(2110);
+    const auto set = [&](const char* name, std::uint16_t language, std::uint64_t at) {
+        return JournalEntry{Op::Set, type, ResId::Text(name), language, at, 1};
+    };
+    const auto drop = [&](const char* name) {
+        return JournalEntry{Op::Delete, type, ResId::Text(name), 1033, 0, 0};
+    };
+    struct Case {
+        const char* what;
+        std::vector<JournalEntry> block;
+        std::vector<std::pair<std::string, std::uint64_t>> expected; // name and data offset, in order
+        std::vector<std::pair<std::string, std::uint64_t>> found;    // what find gives for a name
+    };
+    const Case cases[] = {
+        {"later set wins, in its place",
+         {set("A.HTM", 1033, 16), set("B.HTM", 1033, 17), set("a.htm", 1033, 18)},
+         {{"B.HTM", 17}, {"a.htm", 18}},
+         {{"A.HTM", 18}, {"B.HTM", 17}}},
+        {"later delete hides", {set("A.HTM", 1033, 16), drop("a.htm")}, {}, {{"A.HTM", 0}}},
+        {"earlier delete is overruled",
+         {drop("A.HTM"), set("a.htm", 1033, 19)},
+         {{"a.htm", 19}},
+         {{"A.HTM", 19}}},
+        {"languages stay apart, find gives the first",
+         {set("A.HTM", 1031, 16), set("A.HTM", 1033, 17), set("a.htm", 1031, 18)},
+         {{"A.HTM", 17}, {"a.htm", 18}},
+         {{"A.HTM", 17}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string section = platform::resdir::EncodeHead() + std::string(16, 'd');
+        const std::string block = platform::resdir::EncodeBlock(0, {}, c.block);
+        const platform::resdir::BlockRef newest{section.size(), block.size()};
+        section += block + platform::resdir::EncodeTrailer(newest) + '\0';
+        std::string error;
+        platform::resdir::EntrySlots slots;
+        const auto entries = platform::resdir::ReadDirectory(platform::elf::MemorySource(section), 0,
+                                                             section.size(), error, &slots);
+        ASSERT_TRUE(entries.has_value()) << error;
+        std::vector<std::pair<std::string, std::uint64_t>> got;
+        for (const platform::ResourceEntry& e : *entries) {
+            got.emplace_back(e.name.text, e.offset);
+        }
+        EXPECT_EQ(got, c.expected);
+        for (const auto& [name, offset] : c.found) {
+            const platform::ResourceEntry* e =
+                platform::resdir::FindFirst(*entries, slots, type, ResId::Text(name));
+            EXPECT_EQ(e == nullptr ? 0 : e->offset, offset) << name;
+        }
+    }
 }
 
 // Many updates replayed in plain containers: the index must hold what their history leaves, in the order
