@@ -112,8 +112,9 @@ void compare(const char* label, const char* unit, double scale, double goal, int
         ratios.push_back(x / y);
     }
     const Summary r = summarise(ratios), sa = summarise(as), sb = summarise(bs);
-    std::printf("%s: %.3f (min %.3f, max %.3f), goal <= %g; medians %.2f against %.2f %s\n", label, r.median, r.min,
-                r.max, goal, sa.median * scale, sb.median * scale, unit);
+    const std::string against = goal > 0 ? ", goal <= " + std::to_string(static_cast<int>(goal)) : "";
+    std::printf("%s: %.3f (min %.3f, max %.3f)%s; medians %.2f against %.2f %s\n", label, r.median, r.min, r.max,
+                against.c_str(), sa.median * scale, sb.median * scale, unit);
     std::fflush(stdout);
 }
 
@@ -141,6 +142,10 @@ int main(int argc, char** argv) {
     const auto names100k = lookups(100000, 200000);
     compare("index lookup, 100,000 / 100 resources", "ns each", 1e9, 2, pairs,
             [&] { return perFind(*index100k, names100k); }, [&] { return perFind(*index100, names100); });
+    // The same 100 names in both: what is left of the figure above is the cost of reaching a large
+    // index's memory, not work that grows with it.
+    compare("index lookup of the same 100 names, 100,000 / 100 resources", "ns each", 1e9, 0, pairs,
+            [&] { return perFind(*index100k, names100); }, [&] { return perFind(*index100, names100); });
 
     browser::ResourceIndexCache cache;
     const auto opens100 = lookups(100, 20000);
