@@ -517,23 +517,24 @@ std::optional<std::vector<ResourceEntry>> ReadDirectory(const elf::ByteSource& f
     // deletes in it, or much too large, it is made anew over the entries instead.
     const bool keepSlots = slotsOut != nullptr && deletes.empty() && slots.size() <= 4 * SlotsFor(n);
     if (blockEnds.size() > 1) {
-        std::vector<ResourceEntry> ordered;
-        ordered.reserve(n);
-        std::vector<std::uint32_t> moved(keepSlots ? n : 0);
-        for (std::size_t b = blockEnds.size(); b-- > 0;) {
-            for (std::size_t i = b == 0 ? 0 : blockEnds[b - 1]; i < blockEnds[b]; ++i) {
-                if (keepSlots) {
-                    moved[i] = static_cast<std::uint32_t>(ordered.size());
-                }
-                ordered.push_back(std::move(result[i]));
-            }
+        // Oldest block first, each in block order: turn the whole over, then each block back, in place.
+        std::reverse(result.begin(), result.end());
+        for (std::size_t b = blockEnds.size(), at = 0; b-- > 0;) {
+            const std::size_t count = blockEnds[b] - (b == 0 ? 0 : blockEnds[b - 1]);
+            std::reverse(result.begin() + static_cast<std::ptrdiff_t>(at),
+                         result.begin() + static_cast<std::ptrdiff_t>(at + count));
+            at += count;
         }
-        result.swap(ordered);
         if (keepSlots) {
+            // An entry at p of a block that took [start, end) stands at n - end - start + p now.
             for (std::uint64_t& slot : slots) {
-                if (slot != 0) {
-                    slot = Slot(SlotHash(slot), moved[SlotIndex(slot)]);
+                if (slot == 0) {
+                    continue;
                 }
+                const std::size_t p = SlotIndex(slot);
+                const auto end = std::upper_bound(blockEnds.begin(), blockEnds.end(), p);
+                const std::size_t start = end == blockEnds.begin() ? 0 : *(end - 1);
+                slot = Slot(SlotHash(slot), static_cast<std::uint32_t>(n - *end - start + p));
             }
         }
     }

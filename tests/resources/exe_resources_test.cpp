@@ -277,9 +277,11 @@ TEST_F(ResourcesTest, IndexOfManyUpdatesFollowsTheirHistory) {
         int changes;
         int deletePercent;
     };
-    // Small updates after big ones make the walk meet more entries than the newest block promised.
+    // Small updates after big ones make the walk meet more entries than the newest block promised; the
+    // last ones, after a drop, delete nothing, so the walk's own table is kept over several blocks.
     const Cycle cycles[] = {{false, 2500, 0}, {false, 300, 30},  {true, 1200, 10},
-                            {false, 40, 50},  {false, 1500, 20}, {false, 20, 0}};
+                            {false, 40, 50},  {false, 1500, 20}, {false, 20, 0},
+                            {true, 900, 0},   {false, 700, 0},   {false, 30, 0}};
     for (int c = 0; c < static_cast<int>(std::size(cycles)); ++c) {
         SCOPED_TRACE("update " + std::to_string(c));
         platform::ResourceUpdate* h = platform::BeginUpdateResource(book_, cycles[c].dropOlder);
