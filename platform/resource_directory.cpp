@@ -440,8 +440,10 @@ std::optional<std::vector<ResourceEntry>> ReadDirectory(const elf::ByteSource& f
         if (taken + incoming > slots.size() / 2) {
             Resize(slots, SlotsFor(taken + incoming));
         }
+        // Many small blocks grow the entries step by step; each step to a large size is fresh memory that
+        // faults a page at a time, so the steps are few and large.
         if (result.capacity() - result.size() < incoming) {
-            result.reserve(std::max(result.size() + incoming, 2 * result.capacity()));
+            result.reserve(std::max(result.size() + incoming, 4 * result.capacity()));
         }
         hashes.resize(incoming);
         for (std::size_t i = 0; i < incoming; ++i) {
