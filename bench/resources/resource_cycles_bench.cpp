@@ -76,14 +76,20 @@ double Median(std::vector<double> v) {
 int main(int argc, char** argv) {
     g_template = std::filesystem::read_symlink("/proc/self/exe"); // any ELF program serves
     const char* tmp = std::getenv("TMPDIR");
-    const std::string folder =
-        (argc > 1 ? std::string(argv[1]) : std::string(tmp ? tmp : "/tmp")) + "/wd-res-bench";
-    std::filesystem::create_directories(folder);
+    // A folder of its own, so that two runs at once do not write into each other's files.
+    std::string pattern = (argc > 1 ? std::string(argv[1]) : std::string(tmp ? tmp : "/tmp")) + "/wd-res-bench.XXXXXX";
+    std::filesystem::create_directories(std::filesystem::path(pattern).parent_path());
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        std::perror("mkdtemp");
+        return 1;
+    }
+    const std::string folder = pattern;
     const std::string book = folder + "/book";
     const std::string kilobyte(1024, 'k');
     const int pairs = 5;
 
-    // Count: 10,000 cycles against 1,000, fresh file each time; and the last 1,000 against the first 1,000.
+    // Count: 2,000 cycles against 200, fresh file each time; and the last 200 against the first 200. Each
+    // cycle reads all that is stored, so many cycles take long: the counts are kept small.
     std::vector<double> countRatios;
     std::vector<double> tailRatios;
     std::vector<double> plainRatios;
@@ -91,16 +97,16 @@ int main(int argc, char** argv) {
     const std::string plain = folder + "/plain";
     for (int p = 0; p < pairs; ++p) {
         Fresh(book);
-        const double small = Cycles(book, 0, 1000, kilobyte);
+        const double small = Cycles(book, 0, 200, kilobyte);
         Fresh(book);
-        const double first = Cycles(book, 0, 1000, kilobyte);
-        const double middle = Cycles(book, 1000, 8000, kilobyte);
-        const double last = Cycles(book, 9000, 1000, kilobyte);
+        const double first = Cycles(book, 0, 200, kilobyte);
+        const double middle = Cycles(book, 200, 1600, kilobyte);
+        const double last = Cycles(book, 1800, 200, kilobyte);
         countRatios.push_back((first + middle + last) / small);
         tailRatios.push_back(last / first);
         Fresh(plain);
-        plainRatios.push_back(small / PlainAppends(plain, 1000, kilobyte));
-        perCycle.push_back(small / 1000 * 1e6);
+        plainRatios.push_back(small / PlainAppends(plain, 200, kilobyte));
+        perCycle.push_back(small / 200 * 1e6);
     }
 
     // Size: cycles on a file of 300 MB against a file of 1 MB, both with one big resource written first.
@@ -123,12 +129,12 @@ int main(int argc, char** argv) {
         sizeRatios.push_back(onLarge / onSmall);
     }
     const auto index = platform::ResourceIndex::Load(book);
-    std::printf("resources stored in the 10,000-cycle file: %zu\n", index ? index->entries().size() : 0);
-    std::printf("10,000 cycles / 1,000 cycles (1 KB each), median of %d: %.2f (each cycle reads what is stored)\n", pairs,
+    std::printf("resources stored in the 2,000-cycle file: %zu\n", index ? index->entries().size() : 0);
+    std::printf("2,000 cycles / 200 cycles (1 KB each), median of %d: %.2f (each cycle reads what is stored)\n", pairs,
                 Median(countRatios));
-    std::printf("last 1,000 / first 1,000 of 10,000 cycles, median: %.2f (likewise)\n", Median(tailRatios));
-    std::printf("one cycle of 1 KB, median: %.1f microseconds\n", Median(perCycle));
-    std::printf("1,000 cycles / 1,000 plain appends of the same bytes, median: %.2f\n", Median(plainRatios));
+    std::printf("last 200 / first 200 of 2,000 cycles, median: %.2f (likewise)\n", Median(tailRatios));
+    std::printf("one cycle of 1 KB on up to 200 resources, median: %.1f microseconds\n", Median(perCycle));
+    std::printf("200 cycles / 200 plain appends of the same bytes, median: %.2f\n", Median(plainRatios));
     std::printf("500 cycles on a 300 MB file / on a 1 MB file, median: %.2f, goal <= 1.1\n", Median(sizeRatios));
     std::filesystem::remove_all(folder);
     return 0;
