@@ -77,6 +77,20 @@ int generate(const std::string& folder, long count, long bytes, long bigBytes, b
 
 } // namespace
 
+// The driver answers every question itself, so it brings its own desktop: the builder's Qt desktop,
+// and the window libraries it needs, would only add their loading to each timed process.
+namespace platform {
+namespace {
+Desktop* g_desktop = nullptr;
+}
+Desktop& desktop() {
+    return *g_desktop;
+}
+void setDesktop(Desktop* replacement) {
+    g_desktop = replacement;
+}
+} // namespace platform
+
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv, argv + argc);
     if (argc >= 5 && args[1] == "generate")
