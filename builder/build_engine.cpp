@@ -15,7 +15,6 @@
 #include "text_codec.h"
 
 #include <exception>
-#include <filesystem>
 #include <map>
 #include <optional>
 #include <sys/stat.h>

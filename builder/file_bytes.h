@@ -46,7 +46,8 @@ private:
     std::string path_;
     int fd_ = -1;
     std::uint64_t size_ = 0;
-    unsigned long long device_ = 0, inode_ = 0;
+    dev_t device_ = 0;
+    ino_t inode_ = 0;
 };
 
 } // namespace ModMain

@@ -1,8 +1,8 @@
 // Fuzzed project files through Open Project's reader into a window in memory: every file gives
 // fields or defaults, never a crash. Every question is answered Yes, so that the whole file is read.
-#include "data_protection_internal.h"
 #include "desktop.h"
 #include "fake_project_window.h"
+#include "private_key_folder.h"
 #include "project_file.h"
 
 #include <sys/mman.h>
@@ -11,7 +11,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
 namespace platform {
@@ -42,14 +41,7 @@ void setDesktop(Desktop*) {}
 } // namespace platform
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    // A sealed password is opened with a key of this run only, never the user's.
-    static char folder[] = "/tmp/wd-fuzz-project-XXXXXX";
-    if (::mkdtemp(folder) == nullptr) {
-        std::abort();
-    }
-    ::setenv("XDG_DATA_HOME", folder, 1);
-    std::atexit([] { std::filesystem::remove_all(folder); });
-    platform::detail::SetKeySource(platform::detail::KeySource::KeyFileOnly);
+    UsePrivateKeyFolder("wd-fuzz-project");
     return 0;
 }
 

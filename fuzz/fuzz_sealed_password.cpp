@@ -1,25 +1,16 @@
 // Fuzzed sealed passwords: opening refuses or gives the clear text, never a crash, and whatever is
 // sealed opens again to the same bytes.
 #include "data_protection.h"
-#include "data_protection_internal.h"
+#include "private_key_folder.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <string_view>
-#include <unistd.h>
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    // A key of this run only, in a folder of its own, never the user's.
-    static char folder[] = "/tmp/wd-fuzz-sealed-XXXXXX";
-    if (::mkdtemp(folder) == nullptr) {
-        std::abort();
-    }
-    ::setenv("XDG_DATA_HOME", folder, 1);
-    std::atexit([] { std::filesystem::remove_all(folder); });
-    platform::detail::SetKeySource(platform::detail::KeySource::KeyFileOnly);
+    UsePrivateKeyFolder("wd-fuzz-sealed");
     if (!platform::ProtectData("first")) {
         std::abort();
     }

@@ -294,8 +294,9 @@ TEST_F(BuildTest, EachCheckAnswersInTheWindow) {
         EXPECT_EQ(desktop.msgBoxes[0].icon, c.icon);
         EXPECT_EQ(desktop.msgBoxes[0].title, window->Caption());
         EXPECT_EQ(window->ui.SSTab1->currentIndex(), c.tab);
-        if (c.focus)
+        if (c.focus) {
             EXPECT_EQ(window->focusWidget(), c.focus(*window));
+        }
         EXPECT_FALSE(window->ui.Bar2->isHidden());
     }
 }
