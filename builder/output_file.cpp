@@ -1,5 +1,7 @@
 #include "output_file.h"
 
+#include "own_temp_files.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -109,8 +111,10 @@ bool OutputFile::CopyFrom(const std::string& templatePath, std::string& error) {
         error = "The template " + templatePath + " could not be read: not an ordinary file.";
         return false;
     }
+    // Leftovers of builders killed while they wrote here go first.
+    OwnTempFiles::RemoveLeftovers(folder);
     // A file without a name, reached through its descriptor until it is linked in.
-    int made = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    int made = OwnTempFiles::OpenUnnamed(folder, 0600);
     if (made >= 0) {
         fd_ = made;
         workPath_ = "/proc/self/fd/" + std::to_string(made);
@@ -124,11 +128,9 @@ bool OutputFile::CopyFrom(const std::string& templatePath, std::string& error) {
         made = -2; // the folder itself is the problem
     }
     if (made == -1) {
-        // Hidden, and short enough for any output name to leave room in a file name.
-        std::string pattern = folder + "/." + nameOf(outputPath_).substr(0, 100) + ".XXXXXX";
-        made = ::mkstemp(pattern.data());
+        made = OwnTempFiles::CreateNamed(folder, nameOf(outputPath_), 0600, tempPath_);
         if (made >= 0)
-            tempPath_ = workPath_ = pattern;
+            workPath_ = tempPath_;
     }
     if (made < 0) {
         const int code = errno;
@@ -177,18 +179,10 @@ bool OutputFile::Commit(std::string& error) {
 // Gives the unnamed file a hidden name for the moment of the rename over the output; a file cannot
 // be linked over an existing one.
 bool OutputFile::LinkIn(std::string& error) {
-    const std::string base = folderOf(outputPath_) + "/." + nameOf(outputPath_).substr(0, 100) + ".";
-    for (unsigned attempt = 0;; ++attempt) {
-        const std::string name = base + std::to_string(::getpid()) + "-" + std::to_string(attempt);
-        if (::linkat(AT_FDCWD, workPath_.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-            tempPath_ = name;
-            return true;
-        }
-        if (errno != EEXIST || attempt == 100) {
-            error = "The ebook could not be saved as " + outputPath_ + ": " + reason(errno) + ".";
-            return false;
-        }
-    }
+    if (OwnTempFiles::LinkNamed(fd_, folderOf(outputPath_), nameOf(outputPath_), tempPath_))
+        return true;
+    error = "The ebook could not be saved as " + outputPath_ + ": " + reason(errno) + ".";
+    return false;
 }
 
 std::string OutputFile::Absolute(const std::string& path) {

@@ -2,7 +2,8 @@
 // The e-book being built: a file in the output folder that takes the output's name only when it is
 // complete, so a failed build leaves an earlier e-book of that name as it was (even one that is
 // running) and never a half-made one. Where the file system allows, the file has no name until then,
-// so that a build killed on the way leaves nothing behind; elsewhere it has a hidden temporary name.
+// so that a build killed on the way leaves nothing behind; elsewhere it has a hidden name of the
+// builder's own naming (own_temp_files.h), which the next build into the folder takes away.
 #include <string>
 
 namespace ModMain {
