@@ -71,6 +71,8 @@ private:
     // also the output folder holds the earlier builds.
     static bool LeftOut(const FileBytes& file, const std::optional<struct stat>& earlier);
     bool storeContent(OutputFile& output, const std::string& outputPath);
+    bool writeEbook(const std::string& outputPath, const std::string& templatePath,
+                    const std::string& dateText);
     void offerToStart(const std::string& outputPath);
 
     BuildWindow& window_;
@@ -103,8 +105,9 @@ bool Build::checksPass() {
         return false;
     }
     if (!IndexPageChecked()) {
-        message("The index page " + window_.txthomepage() + " is not among the files checked to include, so " +
-                    "the ebook would have no home page." + kCrLf + kCrLf +
+        message("The index page " + window_.txthomepage() +
+                    " is not among the files checked to include, so " + "the ebook would have no home page." +
+                    kCrLf + kCrLf +
                     "Check it in the file list (Select All checks every file), then build again.",
                 platform::MsgIcon::Information);
         window_.SSTab1Select(1);
@@ -136,7 +139,8 @@ bool Build::namesAreDistinct() {
 bool Build::IndexPageChecked() const {
     const int count = window_.lstFilesCount();
     for (int i = 0; i < count; ++i)
-        if (window_.lstFilesChecked(i) && platform::WildcardMatch(window_.txthomepage(), window_.lstFilesItem(i)))
+        if (window_.lstFilesChecked(i) &&
+            platform::WildcardMatch(window_.txthomepage(), window_.lstFilesItem(i)))
             return true;
     return false;
 }
@@ -153,7 +157,8 @@ bool Build::storeContent(OutputFile& output, const std::string& outputPath) {
     std::string why;
     platform::ResourceUpdate* handle = platform::BeginUpdateResource(output.path(), false, &why);
     if (!handle) {
-        compileError("The ebook " + outputPath + " could not be opened to store the content files: " + why + ".");
+        compileError("The ebook " + outputPath + " could not be opened to store the content files: " + why +
+                     ".");
         return false;
     }
     auto fail = [&](const std::string& detail) {
@@ -162,7 +167,7 @@ bool Build::storeContent(OutputFile& output, const std::string& outputPath) {
         return false;
     };
     std::optional<struct stat> earlier; // the e-book this build replaces
-    if (struct stat info {}; ::stat(outputPath.c_str(), &info) == 0)
+    if (struct stat info{}; ::stat(outputPath.c_str(), &info) == 0)
         earlier = info;
     const int count = window_.lstFilesCount();
     std::string page; // one buffer for every page that is transformed, kept at the largest page's size
@@ -182,11 +187,13 @@ bool Build::storeContent(OutputFile& output, const std::string& outputPath) {
                 continue;
             }
             if (StoredAsRead(path, mode)) {
-                stored = platform::UpdateResourceFromFile(handle, type, name, 1033, file.fd(), file.size(), &why);
+                stored =
+                    platform::UpdateResourceFromFile(handle, type, name, 1033, file.fd(), file.size(), &why);
             } else {
                 file.readInto(page);
                 stored = platform::UpdateResourceStreamed(
-                    handle, type, name, 1033, [&](const auto& sink) { return WritePage(page, mode, sink); }, &why);
+                    handle, type, name, 1033, [&](const auto& sink) { return WritePage(page, mode, sink); },
+                    &why);
             }
         } catch (const FileReadError& error) {
             return fail(error.what());
@@ -194,7 +201,8 @@ bool Build::storeContent(OutputFile& output, const std::string& outputPath) {
             return fail("The file " + path + " is too large to be stored.");
         }
         if (!stored)
-            return fail("The file " + path + " could not be stored in the ebook " + outputPath + ": " + why + ".");
+            return fail("The file " + path + " could not be stored in the ebook " + outputPath + ": " + why +
+                        ".");
     }
     if (!platform::EndUpdateResource(handle, false, &why)) {
         compileError("The content files could not be stored in the ebook " + outputPath + ": " + why + ".");
@@ -204,8 +212,8 @@ bool Build::storeContent(OutputFile& output, const std::string& outputPath) {
 }
 
 void Build::offerToStart(const std::string& outputPath) {
-    std::string text = std::string("Your ebook has now been compiled to") + kCrLf + kCrLf + outputPath + kCrLf +
-                       kCrLf;
+    std::string text =
+        std::string("Your ebook has now been compiled to") + kCrLf + kCrLf + outputPath + kCrLf + kCrLf;
     if (!leftOut_.empty()) {
         text += std::string("Left out, as they are ebooks themselves:") + kCrLf;
         constexpr std::size_t Shown = 10;
@@ -224,6 +232,38 @@ void Build::offerToStart(const std::string& outputPath) {
     if (!platform::desktop().StartProgram(program, {}, platform::WindowStyle::Minimised))
         message(std::string("The ebook could not be started:") + kCrLf + kCrLf + program,
                 platform::MsgIcon::Critical);
+}
+
+// Everything written to the e-book happens here: when this returns, the file is complete, in place
+// and no longer open, so that it can be started.
+bool Build::writeEbook(const std::string& outputPath, const std::string& templatePath,
+                       const std::string& dateText) {
+    OutputFile output(outputPath);
+    if (std::string error; !output.CopyFrom(templatePath, error)) {
+        compileError(error);
+        return false;
+    }
+    if (std::string why; WriteCustomResource(output.path(), BookInfoText(window_.ebookid()), &why) <= 0) {
+        compileError("The ebook's information could not be stored in " + outputPath + ": " + why + ".");
+        return false;
+    }
+    progress(3, "Build Progress 35%");
+    window_.Redraw();
+
+    if (!storeContent(output, outputPath))
+        return false;
+    progress(2, "Build Progress 50%");
+    window_.Redraw();
+
+    if (std::string why; !BagPackage::Append(EbookSettings(window_, dateText), output.path(), &why)) {
+        compileError("The ebook's settings could not be written to " + outputPath + ": " + why + ".");
+        return false;
+    }
+    if (std::string error; !output.Commit(error)) {
+        compileError(error);
+        return false;
+    }
+    return true;
 }
 
 BuildResult Build::run() {
@@ -265,31 +305,8 @@ BuildResult Build::run() {
         compileError("The template " + templatePath + " cannot be used: " + why + ".");
         return {};
     }
-    OutputFile output(outputPath);
-    if (std::string error; !output.CopyFrom(templatePath, error)) {
-        compileError(error);
+    if (!writeEbook(outputPath, templatePath, dateText))
         return {};
-    }
-    if (std::string why; WriteCustomResource(output.path(), BookInfoText(window_.ebookid()), &why) <= 0) {
-        compileError("The ebook's information could not be stored in " + outputPath + ": " + why + ".");
-        return {};
-    }
-    progress(3, "Build Progress 35%");
-    window_.Redraw();
-
-    if (!storeContent(output, outputPath))
-        return {};
-    progress(2, "Build Progress 50%");
-    window_.Redraw();
-
-    if (std::string why; !BagPackage::Append(EbookSettings(window_, dateText), output.path(), &why)) {
-        compileError("The ebook's settings could not be written to " + outputPath + ": " + why + ".");
-        return {};
-    }
-    if (std::string error; !output.Commit(error)) {
-        compileError(error);
-        return {};
-    }
     progress(1, "Build Progress 100%");
     offerToStart(outputPath);
     return {true, outputPath};

@@ -166,8 +166,19 @@ bool OutputFile::Commit(std::string& error) {
             return false;
         }
     }
-    if (fd_ >= 0 && !LinkIn(error))
-        return false;
+    if (fd_ >= 0) {
+        if (!LinkIn(error))
+            return false;
+        // No descriptor open for writing may outlive the build: a program still open for writing
+        // cannot be started ("text file busy"), and every child started from here holds it until its
+        // exec.
+        const int fd = fd_;
+        fd_ = -1;
+        if (::close(fd) != 0) {
+            error = "The ebook " + outputPath_ + " could not be saved: " + reason(errno) + ".";
+            return false;
+        }
+    }
     if (::rename(tempPath_.c_str(), outputPath_.c_str()) != 0) {
         error = "The ebook could not be saved as " + outputPath_ + ": " + reason(errno) + ".";
         return false;

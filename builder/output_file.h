@@ -20,6 +20,7 @@ public:
     // A path that opens the file being written, for the resources and the package; not one to show.
     const std::string& path() const { return workPath_; }
     // Moves the file over the output path; flushes it to disk first (once) when that replaces a file.
+    // Afterwards no descriptor of the file is open.
     bool Commit(std::string& error);
 
     static std::string Absolute(const std::string& path);

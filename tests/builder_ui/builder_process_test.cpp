@@ -1,5 +1,6 @@
 // The real builder program on the X display: its window carries the start-up's caption, a project
-// named on the command line is read before the window shows, and Preview starts a real template.
+// named on the command line is read before the window shows, Preview starts a real template, and the
+// "Compile Finished." question's Yes starts the real e-book.
 #include "app_info.h"
 #include "controls.h"
 #include "frmmain.h"
@@ -7,10 +8,12 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -73,8 +76,44 @@ protected:
             builder.kill();
             builder.waitForFinished(5000);
         }
+        std::error_code ignored;
+        fs::remove(beside, ignored);
     }
+    // The real templates in the template folder beside this test program, the one beside the builder.
+    bool TemplatesBeside() {
+        if (!fs::exists(templates / "default.tpl"))
+            return false;
+        beside = fs::path(platform::ProgramFolder()) / "template";
+        std::error_code ignored;
+        fs::remove(beside, ignored);
+        fs::create_directory_symlink(templates, beside);
+        return true;
+    }
+    // Waits for a window, not one of `before`, of a process running the program at `path`; its pid, or
+    // 0 after the time is up.
+    static qint64 WaitForWindowOf(const fs::path& path, const std::set<QString>& before, int seconds) {
+        const fs::path expected = fs::canonical(path);
+        qint64 found = 0;
+        WaitForWindow(
+            QStringLiteral("."),
+            [&](const QString& w) {
+                if (before.count(w))
+                    return false;
+                const qint64 pid = WindowPid(w);
+                std::error_code error;
+                if (pid > 0 && fs::read_symlink("/proc/" + std::to_string(pid) + "/exe", error) == expected) {
+                    found = pid;
+                    return true;
+                }
+                return false;
+            },
+            seconds);
+        return found;
+    }
+
     QProcess builder;
+    const fs::path templates = WD_TEMPLATE_DIR;
+    fs::path beside;
 };
 
 TEST_F(ProcessTest, TheWindowCarriesTheStartUpCaption) {
@@ -109,15 +148,8 @@ TEST_F(ProcessTest, ACommandLineProjectIsReadBeforeTheWindowShows) {
 }
 
 TEST_F(ProcessTest, PreviewStartsARealTemplate) {
-    const fs::path templates = WD_TEMPLATE_DIR;
-    if (!fs::exists(templates / "default.tpl"))
+    if (!TemplatesBeside())
         GTEST_SKIP() << "the templates are not built in " << templates;
-    // The template folder beside this test program is the one beside the builder.
-    const fs::path beside = fs::path(platform::ProgramFolder()) / "template";
-    std::error_code ignored;
-    fs::remove(beside, ignored);
-    fs::create_directory_symlink(templates, beside);
-
     frmmain window;
     window.Form_Load("");
     window.show();
@@ -132,27 +164,61 @@ TEST_F(ProcessTest, PreviewStartsARealTemplate) {
 
     const std::set<QString> before = Windows(QStringLiteral("."));
     window.ui.Command3->click();
-    const fs::path expected = fs::canonical(templates / "default.tpl");
-    qint64 started = 0;
-    const QString id = WaitForWindow(
-        QStringLiteral("."),
-        [&](const QString& w) {
-            if (before.count(w))
-                return false;
-            const qint64 pid = WindowPid(w);
-            std::error_code error;
-            if (pid > 0 && fs::read_symlink("/proc/" + std::to_string(pid) + "/exe", error) == expected) {
-                started = pid;
-                return true;
-            }
-            return false;
-        },
-        60);
-    EXPECT_FALSE(id.isEmpty()) << "no template window showed";
+    const qint64 started = WaitForWindowOf(templates / "default.tpl", before, 60);
+    EXPECT_NE(started, 0) << "no template window showed";
     EXPECT_TRUE(window.isVisible()); // the builder goes on
     if (started > 0)
         ::kill(static_cast<pid_t>(started), SIGTERM);
-    fs::remove(beside, ignored);
+}
+
+// What the README tells a new user to do: the sample project, Select All, Build, and Yes to the
+// question; the e-book is started through the desktop as a program, and its window shows.
+TEST_F(ProcessTest, TheSampleProjectBuildsAndYesShowsTheEbooksWindow) {
+    if (!TemplatesBeside())
+        GTEST_SKIP() << "the templates are not built in " << templates;
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    const std::string books = temp.filePath(QStringLiteral("sample-books")).toStdString();
+    fs::create_directory(books);
+    const std::string project = books + "/sample.pgw";
+    QProcess make;
+    make.start(QString::fromStdString(std::string(WD_BIN_DIR) + "/wd_make_sample_project"),
+               {QStringLiteral(WD_FIXTURES_DIR "/../../examples/sample"), QString::fromStdString(books),
+                QString::fromStdString(project)});
+    ASSERT_TRUE(make.waitForFinished(60000));
+    ASSERT_EQ(make.exitCode(), 0) << make.readAllStandardError().toStdString();
+
+    frmmain window;
+    window.Form_Load(project);
+    window.show();
+    window.ui.SSTab1->setCurrentIndex(1);
+    window.ui.cmdselall->click();
+    window.ui.SSTab1->setCurrentIndex(4);
+    const std::set<QString> before = Windows(QStringLiteral("."));
+    // Every box the build shows, in order: Yes to the first, and any other closed after it is read.
+    std::vector<std::string> boxes;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        boxes.push_back(box->windowTitle().toStdString() + ": " + box->text().toStdString());
+        if (QAbstractButton* yes = box->button(QMessageBox::Yes); yes && boxes.size() == 1)
+            yes->click();
+        else
+            box->close();
+    });
+    answer.start(20);
+    window.ui.cmdcompile->click();
+    answer.stop();
+    ASSERT_EQ(boxes.size(), 1u) << (boxes.empty() ? "no box" : boxes.back());
+    EXPECT_EQ(boxes[0].rfind("Compile Finished.: Your ebook has now been compiled to", 0), 0u) << boxes[0];
+    EXPECT_NE(boxes[0].find(books + "/sample.exe"), std::string::npos) << boxes[0];
+
+    const qint64 started = WaitForWindowOf(books + "/sample.exe", before, 120);
+    EXPECT_NE(started, 0) << "no window of the sample e-book showed";
+    if (started > 0)
+        ::kill(static_cast<pid_t>(started), SIGTERM);
 }
 
 } // namespace
