@@ -117,11 +117,7 @@ void frmmain::connectHandlers() {
     connect(ui.mnOpen, &QAction::triggered, this, [this] { ProjectFile::OpenProject(*this); });
     connect(ui.mnSave, &QAction::triggered, this, [this] { ProjectFile::SaveProject(*this); });
     connect(ui.mnBuild, &QAction::triggered, this, [this] { cmdcompile_Click(); });
-    connect(ui.mnExit, &QAction::triggered, this, [this] {
-        // After a Yes the builder stays open, saved or not.
-        if (ProjectFile::SaveQuestion(*this) == ProjectFile::SaveAnswer::EndAtOnce)
-            EndAtOnce();
-    });
+    connect(ui.mnExit, &QAction::triggered, this, [this] { mnExit_Click(); });
     connect(ui.mnHelpContent, &QAction::triggered, this, [this] { HelpMenus::mnHelpContent_Click(this); });
     connect(ui.mnTutorial, &QAction::triggered, this, [this] { HelpMenus::mnTutorial_Click(this); });
     connect(ui.mnWizard, &QAction::triggered, this, [this] { mnWizard_Click(); });
@@ -221,7 +217,26 @@ void frmmain::mnWizard_Click() {
     dialog.exec();
 }
 
+void frmmain::mnExit_Click() {
+    switch (ProjectFile::SaveQuestion(*this)) {
+    case ProjectFile::SaveAnswer::EndAtOnce:
+        EndAtOnce();
+        return;
+    case ProjectFile::SaveAnswer::Saved:
+        // The builder ends as the window closes, without asking again.
+        saved_ = true;
+        close();
+        return;
+    case ProjectFile::SaveAnswer::NotSaved:
+        return; // the work is only in the window: it stays
+    }
+}
+
 void frmmain::closeEvent(QCloseEvent* event) {
+    if (saved_) {
+        event->accept();
+        return;
+    }
     switch (ProjectFile::SaveQuestion(*this)) {
     case ProjectFile::SaveAnswer::EndAtOnce:
         EndAtOnce();
@@ -339,6 +354,22 @@ void frmmain::setEncryptContent(int value) {
 }
 int frmmain::printing() const {
     return ui.printing->isChecked() ? 1 : 0;
+}
+void frmmain::setPrinting(int value) {
+    ui.printing->setChecked(value != 0);
+}
+
+bool frmmain::File1Select(const std::string& name) {
+    ui.File1->clearSelection();
+    if (name.empty())
+        return true;
+    for (int i = 0; i < ui.File1->count(); ++i) {
+        if (ui.File1->List(i) == name) {
+            ui.File1->setCurrentRow(i);
+            return true;
+        }
+    }
+    return false;
 }
 bool frmmain::onLoad_msg() const {
     return ui.onLoad_msg->isChecked();

@@ -146,6 +146,7 @@ public:
     void cmdcompile_Click();
     void cmdExit_Click();
     void mnWizard_Click(); // modal; returns when the wizard closes
+    void mnExit_Click();   // the save question; the window closes after a save
 
     // The template Preview starts.
     std::string PreviewTemplate() const;
@@ -186,6 +187,8 @@ public:
     int EncryptContent() const override;
     void setEncryptContent(int value) override;
     int printing() const override;
+    void setPrinting(int value) override;
+    bool File1Select(const std::string& name) override;
     bool onLoad_msg() const override;
     bool onLoad_Url() const override;
     bool OnExit_msg() const override;
@@ -230,6 +233,7 @@ private:
     void paintListNowAndThen();
 
     platform::CommonDialog commonDialog_;
+    bool saved_ = false; // saved on the way out: closing asks nothing more
     QElapsedTimer listPainted_;
     QTimer listPaint_;
 };

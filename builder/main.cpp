@@ -3,9 +3,13 @@
 
 #include <QApplication>
 #include <QScreen>
+#include <csignal>
 #include <string>
 
 int main(int argc, char** argv) {
+    // A write past the file size limit then fails with its reason instead of ending the builder and
+    // the work in its window.
+    std::signal(SIGXFSZ, SIG_IGN);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("wrightdesk"));
     QApplication::setApplicationVersion(QStringLiteral(WD_BUILDER_VERSION));

@@ -7,11 +7,14 @@
 #include "modmain.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdint>
+#include <cstring>
 #include <fcntl.h>
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace ProjectFile {
 namespace {
@@ -47,6 +50,8 @@ bool WriteAll(int fd, const std::string& bytes) {
         const ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
         if (put < 0 && errno == EINTR)
             continue;
+        if (put == 0)
+            errno = ENOSPC; // a regular file takes no bytes only when there is no room
         if (put <= 0)
             return false;
         done += static_cast<std::size_t>(put);
@@ -71,6 +76,23 @@ mode_t TargetMode(const std::string& path) {
     const mode_t mask = ::umask(0);
     ::umask(mask);
     return 0666 & ~mask;
+}
+
+// The file a path names after every symbolic link on the way is followed (at most 40, as the system
+// does); a link to nowhere names the file it would create.
+std::string ThroughLinks(std::string path) {
+    for (int hop = 0; hop < 40; ++hop) {
+        struct stat info {};
+        if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
+            break;
+        std::string to(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : PATH_MAX), '\0');
+        const ssize_t size = ::readlink(path.c_str(), to.data(), to.size());
+        if (size <= 0 || static_cast<std::size_t>(size) > to.size())
+            break;
+        to.resize(static_cast<std::size_t>(size));
+        path = to.front() == '/' ? to : FolderOf(path) + "/" + to;
+    }
+    return path;
 }
 
 bool Flush(const std::string& path) {
@@ -101,6 +123,26 @@ std::string StoredPassword(const SettingsBag& bag) {
         return clear ? *clear : std::string(kMissingPassword);
     }
     return TextOr(bag, "PASSWORD", kMissingPassword);
+}
+
+// Every project, of whatever version, holds its content folder or its version; an e-book's
+// settings, the other bags in the system's files, hold neither.
+bool IsProjectBag(const SettingsBag& bag) {
+    return bag.Contains("PATH") || bag.Contains("ProjectVer");
+}
+
+// Why a file is not opened as a project: the package's failure, or none for settings of another kind.
+std::string NotOpenedText(const std::string& path, const BagPackage::OpenFailure* failure) {
+    std::string text;
+    if (failure == nullptr)
+        text = "The file " + path + " is not a project: its settings are not a project's.";
+    else if (failure->kind == BagPackage::OpenError::Unreadable)
+        text = "The project " + path + " could not be read: " + failure->reason + ".";
+    else if (failure->kind == BagPackage::OpenError::NoPackage)
+        text = "The file " + path + " is not a project: it holds no project settings.";
+    else
+        text = "The file " + path + " is not a project: its project settings are damaged.";
+    return text + kCrLf + "The project in the window is unchanged.";
 }
 
 } // namespace
@@ -148,24 +190,42 @@ SettingsBag ProjectBag(const ProjectWindow& window, const platform::Version& ver
     bag.WriteProperty("ProjectVer", VersionText(version));
     bag.WriteProperty("OUTFOLDER", window.txtoutfolder());
     bag.WriteProperty("OUTFILE", window.txtoutfile());
+    bag.WriteProperty("DISABLEPRINT", static_cast<std::int16_t>(window.printing() ? 1 : 0));
+    bag.WriteProperty("TEMPLATE", window.File1Selected().value_or(std::string()));
     return bag;
 }
 
-WriteResult Write(const ProjectWindow& window, const std::string& path, const platform::Version& version) {
-    std::string temporary = FolderOf(path) + "/.project-save-XXXXXX";
+WriteResult Write(const ProjectWindow& window, const std::string& path, const platform::Version& version,
+                  std::string* reason) {
+    const auto fail = [reason](std::string why) {
+        if (reason != nullptr)
+            *reason = std::move(why);
+        return WriteResult::Failed;
+    };
+    // Through a symbolic link the file it points to is written, and the link stays.
+    const std::string target = ThroughLinks(path);
+    std::string temporary = FolderOf(target) + "/.project-save-XXXXXX";
     const int fd = ::mkstemp(temporary.data());
     if (fd < 0)
-        return WriteResult::Failed;
-    bool ok = ::fchmod(fd, TargetMode(path)) == 0;
-    ok = WriteAll(fd, Banner(version)) && ok;
-    ok = ::close(fd) == 0 && ok;
+        return fail(std::strerror(errno));
+    std::string why;
+    bool ok = ::fchmod(fd, TargetMode(target)) == 0;
+    ok = ok && WriteAll(fd, Banner(version));
+    if (!ok)
+        why = std::strerror(errno);
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        why = std::strerror(errno);
+    }
     bool passwordSealed = true;
-    ok = ok && BagPackage::Append(ProjectBag(window, version, passwordSealed), temporary);
-    ok = ok && Flush(temporary);
-    ok = ok && ::rename(temporary.c_str(), path.c_str()) == 0;
+    ok = ok && BagPackage::Append(ProjectBag(window, version, passwordSealed), temporary, &why);
+    if (ok && (!Flush(temporary) || ::rename(temporary.c_str(), target.c_str()) != 0)) {
+        ok = false;
+        why = std::strerror(errno);
+    }
     if (!ok) {
         ::unlink(temporary.c_str());
-        return WriteResult::Failed;
+        return fail(why);
     }
     return passwordSealed ? WriteResult::Saved : WriteResult::SavedWithoutPassword;
 }
@@ -186,9 +246,8 @@ bool SaveProject(ProjectWindow& window, const platform::Version& version) {
     std::string name = dialog.FileName;
     if (name.empty())
         return false;
-    // A name typed without an extension gets the dialog's one, so that Open finds the project again.
-    if (const auto slash = name.rfind('/'); name.find('.', slash == std::string::npos ? 0 : slash + 1) ==
-                                            std::string::npos)
+    // Every other name gets the dialog's extension, so that Open finds the project again.
+    if (!IsProjectName(name))
         name += kExtension;
     dialog.FileName = name;
     if (ModMain::FileHasData(name) &&
@@ -197,7 +256,8 @@ bool SaveProject(ProjectWindow& window, const platform::Version& version) {
                                    platform::MsgButtons::YesNoDefaultNo, platform::MsgIcon::None,
                                    "Overwrite Confirmation") != platform::MsgResult::Yes)
         return false;
-    switch (Write(window, name, version)) {
+    std::string reason;
+    switch (Write(window, name, version, &reason)) {
     case WriteResult::Saved:
         Message(window, "Project saved!", platform::MsgIcon::Information, "Saving Project");
         return true;
@@ -211,7 +271,8 @@ bool SaveProject(ProjectWindow& window, const platform::Version& version) {
         break;
     }
     Message(window,
-            "The project could not be saved to " + name + "." + kCrLf + "Any file that was there before is unchanged.",
+            "The project could not be saved to " + name + ": " + reason + "." + kCrLf +
+                "Any file that was there before is unchanged.",
             platform::MsgIcon::Critical, "Saving Project");
     return false;
 }
@@ -234,8 +295,15 @@ void loadProject(ProjectWindow& window, const std::string& path, const platform:
     if (path.empty())
         return;
     SettingsBag bag;
-    // A file that cannot be read or holds no package leaves the bag empty: every key gives its default.
-    BagPackage::Open(path, bag, [&window] { window.DoEvents(); });
+    BagPackage::OpenFailure failure;
+    const bool opened = BagPackage::Open(
+        path, bag, [&window] { window.DoEvents(); }, &failure);
+    if (!opened || !IsProjectBag(bag)) {
+        // Only a project can be of another version; for anything else the window stays as it was.
+        Message(window, NotOpenedText(path, opened ? nullptr : &failure), platform::MsgIcon::Critical,
+                "Open Project");
+        return;
+    }
 
     const std::string saved = TextOr(bag, "ProjectVer", "2.4");
     if (saved != VersionText(version)) {
@@ -280,6 +348,15 @@ void loadProject(ProjectWindow& window, const std::string& path, const platform:
     window.setActionText(ActionText::txtExit_Url, TextOr(bag, "EXITURLTEXT"));
     window.setTxtoutfolder(TextOr(bag, "OUTFOLDER"));
     window.setTxtoutfile(TextOr(bag, "OUTFILE"));
+    window.setPrinting(CheckValue(bag, "DISABLEPRINT"));
+    // Projects saved before the template was kept choose none: the build then takes the default.
+    const std::string templateName = TextOr(bag, "TEMPLATE");
+    if (!window.File1Select(templateName))
+        Message(window,
+                "The template " + templateName + " that the project " + path +
+                    " was made with is not in the builder's template folder." + kCrLf +
+                    "Choose a template on the Build tab before building.",
+                platform::MsgIcon::Exclamation, "Open Project");
 }
 
 void NewProject(ProjectWindow& window) {

@@ -20,8 +20,10 @@ SettingsBag ProjectBag(const ProjectWindow& window, const platform::Version& ver
 
 enum class WriteResult { Saved, SavedWithoutPassword, Failed };
 // Writes the banner and the package beside `path` and moves the result into place only when it is
-// complete, so a failed write leaves whatever file was there untouched. No questions, no messages.
-WriteResult Write(const ProjectWindow& window, const std::string& path, const platform::Version& version);
+// complete, so a failed write leaves whatever file was there untouched; `reason` then says why, in
+// the system's words. No questions, no messages.
+WriteResult Write(const ProjectWindow& window, const std::string& path, const platform::Version& version,
+                  std::string* reason = nullptr);
 
 // Save Project (mnSave): dialog, overwrite question, write, confirmation. True when the project
 // was written.

@@ -6,6 +6,7 @@
 // each.
 #include "desktop.h"
 
+#include <optional>
 #include <string>
 
 class QWidget;
@@ -63,6 +64,15 @@ public:
     virtual void setActionText(ActionText box, const std::string& text) = 0;
     virtual void setActionTextEnabled(ActionText box, bool enabled) = 0;
     virtual void ActionTextSetFocus(ActionText box) = 0;
+
+    // "Disable Print Button": non-zero when checked; it has no click action.
+    virtual int printing() const = 0;
+    virtual void setPrinting(int value) = 0;
+    // The template chosen in the template list, by its file name.
+    virtual std::optional<std::string> File1Selected() const = 0;
+    // Chooses the template of that name, or none for the empty name; false, with none chosen, when
+    // the list holds no such template.
+    virtual bool File1Select(const std::string& name) = 0;
 
     virtual void lstFilesClear() = 0;
     virtual void lstFilesAddUnchecked(const std::string& name) = 0; // at the end

@@ -7,6 +7,7 @@
 #include "window_helpers.h"
 
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -155,6 +156,16 @@ void wizard::Form_Load() {
     hideall();
     main_.SSTab1Select(1);
     ui.F1->setVisible(true);
+}
+
+// A dialog would close on Escape and lose what the steps hold; the wizard leaves only by its
+// buttons and its close box.
+void wizard::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void wizard::hideall() {

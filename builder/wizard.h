@@ -56,6 +56,9 @@ public:
     void Command3_Click();
     void Command2_Click();
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     void buildLayout();
     void Form_Load();

@@ -51,6 +51,10 @@ public:
     void setActionText(ActionText, const std::string&) override {}
     void setActionTextEnabled(ActionText, bool) override {}
     void ActionTextSetFocus(ActionText) override {}
+    int printing() const override { return 0; }
+    void setPrinting(int) override {}
+    std::optional<std::string> File1Selected() const override { return std::nullopt; } // the default
+    bool File1Select(const std::string&) override { return true; }
     void lstFilesClear() override {}
     void lstFilesAddUnchecked(const std::string&) override {}
     void Bar2Hide() override {}

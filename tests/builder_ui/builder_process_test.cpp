@@ -64,6 +64,13 @@ QString WaitForWindow(const QString& namePattern, const std::function<bool(const
     return {};
 }
 
+// Runs xdotool with the arguments and waits for it.
+void Xdo(const QStringList& arguments) {
+    QProcess tool;
+    tool.start(QStringLiteral("xdotool"), arguments);
+    tool.waitForFinished(10000);
+}
+
 class ProcessTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -145,6 +152,57 @@ TEST_F(ProcessTest, ACommandLineProjectIsReadBeforeTheWindowShows) {
     ASSERT_FALSE(question.isEmpty());
     QThread::msleep(500);
     EXPECT_TRUE(WaitForWindow(QStringLiteral("^") + kCaption + QStringLiteral("$"), ours, 1).isEmpty());
+}
+
+TEST_F(ProcessTest, AMissingCommandLineProjectIsReportedNotAskedAbout) {
+    QTemporaryDir temp;
+    const std::string path = temp.filePath(QStringLiteral("nonexistent.pgw")).toStdString();
+    builder.start(QString::fromStdString(kProgram), {QString::fromStdString(path)});
+    ASSERT_TRUE(builder.waitForStarted(10000));
+    const auto ours = [&](const QString& w) { return WindowPid(w) == builder.processId(); };
+    EXPECT_FALSE(WaitForWindow(QStringLiteral("^Open Project$"), ours, 30).isEmpty())
+        << "no message about the missing project";
+    EXPECT_TRUE(WaitForWindow(QStringLiteral("^Wrong Version!$"), ours, 1).isEmpty());
+}
+
+// File > Exit as the author uses it, with the pointer and the keyboard on the real dialogs: Yes and a
+// cancelled save keep the builder; Yes and a save end it.
+TEST_F(ProcessTest, ExitEndsTheBuilderOnceTheProjectIsSaved) {
+    QTemporaryDir temp;
+    const std::string path = temp.filePath(QStringLiteral("kept.pgw")).toStdString();
+    builder.start(QString::fromStdString(kProgram), {});
+    ASSERT_TRUE(builder.waitForStarted(10000));
+    const auto ours = [&](const QString& w) { return WindowPid(w) == builder.processId(); };
+    const QString main = WaitForWindow(QStringLiteral("^") + kCaption + QStringLiteral("$"), ours, 30);
+    ASSERT_FALSE(main.isEmpty());
+    const auto exitYes = [&] {
+        // The File menu's title sits at the menu bar's left end.
+        const std::size_t before = Windows(QStringLiteral(".*")).size();
+        Xdo({QStringLiteral("mousemove"), QStringLiteral("--window"), main, QStringLiteral("15"),
+             QStringLiteral("10"), QStringLiteral("click"), QStringLiteral("1")});
+        for (int i = 0; i < 100 && Windows(QStringLiteral(".*")).size() <= before; ++i)
+            QThread::msleep(100); // until the menu shows
+        Xdo({QStringLiteral("key"), QStringLiteral("e")});
+        ASSERT_FALSE(WaitForWindow(QStringLiteral("^Save Project$"), ours, 30).isEmpty());
+        Xdo({QStringLiteral("key"), QStringLiteral("Return")}); // Yes, the default
+        ASSERT_FALSE(WaitForWindow(QStringLiteral("^Save your project to:$"), ours, 30).isEmpty());
+    };
+
+    exitYes();
+    Xdo({QStringLiteral("key"), QStringLiteral("Escape")});
+    EXPECT_FALSE(builder.waitForFinished(2000)) << "the builder ended without a save";
+    ASSERT_EQ(builder.state(), QProcess::Running);
+
+    exitYes();
+    Xdo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"),
+         QString::fromStdString(path)});
+    Xdo({QStringLiteral("key"), QStringLiteral("Return")});
+    ASSERT_FALSE(WaitForWindow(QStringLiteral("^Saving Project$"), ours, 30).isEmpty());
+    Xdo({QStringLiteral("key"), QStringLiteral("Return")});
+    EXPECT_TRUE(builder.waitForFinished(30000)) << "the builder stayed open after the save";
+    EXPECT_EQ(builder.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(builder.exitCode(), 0);
+    EXPECT_TRUE(fs::exists(path) && fs::file_size(path) > 0);
 }
 
 TEST_F(ProcessTest, PreviewStartsARealTemplate) {

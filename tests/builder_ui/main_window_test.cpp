@@ -10,21 +10,22 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QElapsedTimer>
 #include <QFileDialog>
-#include <QMessageBox>
-#include <QTimer>
-#include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyleOptionGroupBox>
 #include <QTest>
+#include <QTimer>
+#include <tuple>
 
 using namespace uitest;
 using platform::MsgButtons;
@@ -394,10 +395,10 @@ TEST_F(MainWindowTest, FrameCaptionsSitOnTheirFramesLine) {
         option.initFrom(frame);
         option.text = frame->title();
         option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
-        const QRect line = frame->style()->subControlRect(QStyle::CC_GroupBox, &option,
-                                                          QStyle::SC_GroupBoxFrame, frame);
-        const QRect caption = frame->style()->subControlRect(QStyle::CC_GroupBox, &option,
-                                                             QStyle::SC_GroupBoxLabel, frame);
+        const QRect line =
+            frame->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxFrame, frame);
+        const QRect caption =
+            frame->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, frame);
         EXPECT_LE(line.top(), frame->fontMetrics().height()) << "the line lies below the caption's height";
         if (!frame->title().isEmpty()) {
             EXPECT_GT(line.top(), caption.top());
@@ -549,35 +550,84 @@ TEST_F(LeavingTest, EscapeAndTheCloseBoxDoNotAnswerTheSaveQuestion) {
     EXPECT_EQ(window->title(), "Unsaved Work");
 }
 
-TEST_F(LeavingTest, ExitMenuYesSavesAndStaysOpen) {
+TEST_F(LeavingTest, ExitMenuYesEndsOnceSavedAndStaysWhenNotSaved) {
+    window->setTitle("Unsaved Work");
+    const std::string missing = temp.filePath(QStringLiteral("no such folder/p.pgw")).toStdString();
+    const std::optional<std::string> notSaved[] = {std::nullopt, missing}; // cancelled, failed
+    for (const auto& answer : notSaved) {
+        desktop.msgAnswers = {MsgResult::Yes};
+        desktop.fileAnswers = {answer};
+        window->ui.mnExit->trigger();
+        EXPECT_FALSE(g_ended);
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_EQ(window->title(), "Unsaved Work");
+    }
+
     const std::string path = temp.filePath(QStringLiteral("kept.pgw")).toStdString();
+    desktop.msgBoxes.clear();
     desktop.msgAnswers = {MsgResult::Yes};
-    desktop.fileAnswers.push_back(path);
+    desktop.fileAnswers = {path};
     window->ui.mnExit->trigger();
-    EXPECT_FALSE(g_ended);
-    EXPECT_TRUE(window->isVisible());
     EXPECT_TRUE(ModMain::FileHasData(path));
+    EXPECT_FALSE(window->isVisible()) << "the builder stayed open after the save";
+    EXPECT_FALSE(g_ended) << "the window closes as it does after a save on closing";
+    ASSERT_EQ(desktop.msgBoxes.size(), 2u) << "closing asked again";
+    EXPECT_EQ(desktop.msgBoxes[1].text, "Project saved!");
 }
 
 TEST_F(MainWindowTest, ProjectMenuItemsSaveOpenAndClear) {
     ChooseContentFolder(MakeFolder("book", {{"a.htm", "a"}, {"b.png", "b"}}));
     window->setTitle("Saved Title");
     window->setTxthomepage("a.htm");
-    const std::string path = temp.filePath(QStringLiteral("book.pgw")).toStdString();
+    window->ui.printing->click();
+    ASSERT_TRUE(window->File1Select("plain.tpl"));
+    // A typed name with a dot in it still gets the project extension.
+    const std::string path = temp.filePath(QStringLiteral("Vol.2")).toStdString();
     desktop.fileAnswers.push_back(path);
     window->ui.mnSave->trigger();
-    ASSERT_TRUE(ModMain::FileHasData(path));
+    ASSERT_TRUE(ModMain::FileHasData(path + ".pgw"));
 
     window->ui.mnStandard->trigger();
     EXPECT_EQ(window->txtpath(), "");
     EXPECT_EQ(window->title(), "");
     EXPECT_EQ(window->lstFilesCount(), 0);
+    EXPECT_EQ(window->printing(), 1) << "New Project keeps the print option";
+    EXPECT_EQ(window->File1Selected(), "plain.tpl") << "and the template";
 
-    desktop.fileAnswers.push_back(path);
+    window->ui.printing->click();
+    ASSERT_TRUE(window->File1Select("default.tpl"));
+    desktop.fileAnswers.push_back(path + ".pgw");
     window->ui.mnOpen->trigger();
     EXPECT_EQ(window->title(), "Saved Title");
     EXPECT_EQ(window->txthomepage(), "a.htm");
     EXPECT_EQ(Entries(*window), (std::vector<std::string>{"a.htm", "b.png"}));
+    EXPECT_TRUE(window->ui.printing->isChecked());
+    EXPECT_EQ(window->ui.File1->currentItem()->text().toStdString(), "plain.tpl");
+    EXPECT_EQ(window->File1Selected(), "plain.tpl");
+}
+
+TEST_F(MainWindowTest, ProjectsThatCannotBeOpenedOrSavedSayWhyAndChangeNothing) {
+    ChooseContentFolder(MakeFolder("book", {{"a.htm", "a"}}));
+    window->setTitle("Work In The Window");
+    const std::string damaged = temp.filePath(QStringLiteral("damaged.pgw")).toStdString();
+    WriteFile(damaged, "====\r\nnot a project at all\r\n");
+    desktop.fileAnswers.push_back(damaged);
+    window->ui.mnOpen->trigger();
+    ASSERT_EQ(desktop.msgBoxes.size(), 1u);
+    EXPECT_EQ(desktop.msgBoxes[0].title, "Open Project");
+    EXPECT_EQ(desktop.msgBoxes[0].text, "The file " + damaged +
+                                            " is not a project: it holds no project settings." +
+                                            "\r\nThe project in the window is unchanged.");
+    EXPECT_EQ(window->title(), "Work In The Window");
+    EXPECT_EQ(Entries(*window), (std::vector<std::string>{"a.htm"}));
+
+    const std::string missing = temp.filePath(QStringLiteral("no such folder/p.pgw")).toStdString();
+    desktop.fileAnswers.push_back(missing);
+    window->ui.mnSave->trigger();
+    ASSERT_EQ(desktop.msgBoxes.size(), 2u);
+    EXPECT_EQ(desktop.msgBoxes[1].text,
+              "The project could not be saved to " + missing +
+                  ": No such file or directory.\r\nAny file that was there before is unchanged.");
 }
 
 TEST_F(MainWindowTest, ACommandLineProjectIsLoadedAtStartUp) {
@@ -595,6 +645,26 @@ TEST_F(MainWindowTest, ACommandLineProjectIsLoadedAtStartUp) {
     EXPECT_EQ(started.ui.SSTab1->currentIndex(), 0);
     EXPECT_EQ(started.Caption(), frmmain::RunTimeCaption()); // the later steps ran too
     EXPECT_TRUE(desktop.msgBoxes.empty());                   // same version: no question
+}
+
+TEST_F(MainWindowTest, AMissingCommandLineProjectSaysSoAndTheWindowStartsAsNew) {
+    frmmain fresh;
+    fresh.Form_Load("");
+    const std::string missing = temp.filePath(QStringLiteral("nonexistent.pgw")).toStdString();
+    desktop.msgAnswers = {MsgResult::Yes}; // what a version question would have been answered
+    frmmain started;
+    started.Form_Load(missing);
+    ASSERT_EQ(desktop.msgBoxes.size(), 1u);
+    EXPECT_EQ(desktop.msgBoxes[0].title, "Open Project");
+    EXPECT_EQ(desktop.msgBoxes[0].text, "The project " + missing +
+                                            " could not be read: No such file or directory.\r\n"
+                                            "The project in the window is unchanged.");
+    for (const auto& [field, got, wanted] : {std::tuple{"title", started.title(), fresh.title()},
+                                             {"author", started.author(), fresh.author()},
+                                             {"txtpath", started.txtpath(), fresh.txtpath()},
+                                             {"password", started.password(), fresh.password()}})
+        EXPECT_EQ(got, wanted) << field;
+    EXPECT_EQ(started.Caption(), frmmain::RunTimeCaption()); // the later steps ran too
 }
 
 } // namespace

@@ -6,12 +6,15 @@
 #include "window_helpers.h"
 #include "wizard.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 using namespace uitest;
 
@@ -174,14 +177,68 @@ TEST_F(WizardTest, ClosingCopiesNothingMore) {
     EXPECT_EQ(steps->result(), QDialog::Rejected);
 }
 
+// Opened from the Help menu as the author opens it: Escape in any step leaves it open with what was
+// typed; its close box still closes it.
+TEST_F(WizardTest, EscapeLeavesTheWizardOpenAndItsBoxesAsTyped) {
+    steps.reset();
+    struct Seen {
+        int escapes = 0, stillOpen = 0;
+        bool closedByCloseBox = false;
+    } seen;
+    QTimer drive;
+    drive.setInterval(10);
+    QElapsedTimer waited;
+    waited.start();
+    QObject::connect(&drive, &QTimer::timeout, [&] {
+        auto* open = qobject_cast<wizard*>(QApplication::activeModalWidget());
+        if (open == nullptr)
+            return;
+        if (waited.elapsed() > 60000) {
+            open->done(0); // something went wrong: end rather than wait for ever
+            return;
+        }
+        QLineEdit* boxes[] = {open->ui.txtpath, open->ui.title, open->ui.txtoutfile};
+        QPushButton* next[] = {open->ui.cmdNext1, open->ui.cmdNext2};
+        if (seen.escapes < 3) {
+            const int step = seen.escapes + 1;
+            while (open->VisibleStep() < step)
+                next[open->VisibleStep() - 1]->click();
+            QLineEdit* box = boxes[seen.escapes];
+            box->setFocus();
+            QTest::keyClicks(box, QStringLiteral("typed"));
+            const QString typed = box->text();
+            QTest::keyClick(box, Qt::Key_Escape);
+            QTest::keyClick(open, Qt::Key_Escape);
+            QApplication::processEvents();
+            ++seen.escapes;
+            if (open->isVisible() && open->VisibleStep() == step && box->text() == typed)
+                ++seen.stillOpen;
+            return;
+        }
+        open->close(); // the close box
+        seen.closedByCloseBox = true;
+        drive.stop();
+    });
+    drive.start();
+    window->ui.mnWizard->trigger();
+    drive.stop();
+    EXPECT_EQ(seen.escapes, 3);
+    EXPECT_EQ(seen.stillOpen, 3) << "Escape closed the wizard or lost what was typed";
+    EXPECT_TRUE(seen.closedByCloseBox);
+    EXPECT_EQ(window->txtpath(), "typed") << "the first step's Next copied what was typed";
+}
+
 TEST_F(WizardTest, KeysInTheTextBoxesPressNoButton) {
     steps->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(steps.get())) << "the wizard never became the active window";
     const struct {
         int step;
         QLineEdit* box;
-    } boxes[] = {{1, steps->ui.txtpath}, {2, steps->ui.title},     {2, steps->ui.ebookid},
-                 {2, steps->ui.author},  {3, steps->ui.txtoutfile}};
+    } boxes[] = {{1, steps->ui.txtpath},
+                 {2, steps->ui.title},
+                 {2, steps->ui.ebookid},
+                 {2, steps->ui.author},
+                 {3, steps->ui.txtoutfile}};
     QPushButton* next[] = {steps->ui.cmdNext1, steps->ui.cmdNext2};
     for (const auto& b : boxes) {
         SCOPED_TRACE(b.box->objectName().toStdString());

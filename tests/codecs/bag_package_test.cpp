@@ -88,35 +88,53 @@ TEST_F(BagPackageTest, OpenFailsCleanlyAndLeavesTheBagAsItWas) {
     const auto c = static_cast<std::uint32_t>(contents.size());
     const auto n = static_cast<std::uint32_t>(original.size());
     const std::string hundred(100, 'z');
-    const std::pair<const char*, std::string> cases[] = {
-        {"no bytes", ""},
-        {"three bytes", "abc"},
-        {"no package", hundred},
-        {"N = 0", PackageBytes(original, 0x2011, 1, c, contents, 0)},
-        {"N negative", PackageBytes(original, 0x2011, 1, c, contents, 0xFFFFFFF0u)},
-        {"N - 1 past the end", PackageBytes(original, 0x2011, 1, c, contents, n + c + 16)},
-        {"head runs past the end", PackageBytes(original, 0x2011, 1, c, contents, n + c + 8)},
-        {"wrong kind", PackageBytes(original, 0x2008, 1, c, contents, n)},
-        {"two dimensions", PackageBytes(original, 0x2011, 2, c, contents, n)},
-        {"C negative", PackageBytes(original, 0x2011, 1, 0xFFFFFFFFu, contents, n)},
-        {"C past the end", PackageBytes(original, 0x2011, 1, c + 5, contents, n)},
-        {"C of 2 GB in 100 bytes", PackageBytes(hundred, 0x2011, 1, 0x7FFFFFF0u, "", 100)},
-        {"not a bag", PackageBytes(original, 0x2011, 1, 6, "WDSB\x01\x09", n)},
-        {"bag cut short", PackageBytes(original, 0x2011, 1, c - 1, contents.substr(0, c - 1), n)},
+    using E = BagPackage::OpenError;
+    const struct {
+        const char* what;
+        std::string bytes;
+        E kind; // what a reader is told
+    } cases[] = {
+        {"no bytes", "", E::NoPackage},
+        {"three bytes", "abc", E::NoPackage},
+        {"no package", hundred, E::NoPackage},
+        {"N = 0", PackageBytes(original, 0x2011, 1, c, contents, 0), E::NoPackage},
+        {"N negative", PackageBytes(original, 0x2011, 1, c, contents, 0xFFFFFFF0u), E::NoPackage},
+        {"N - 1 past the end", PackageBytes(original, 0x2011, 1, c, contents, n + c + 16), E::NoPackage},
+        {"head runs past the end", PackageBytes(original, 0x2011, 1, c, contents, n + c + 8), E::NoPackage},
+        {"wrong kind", PackageBytes(original, 0x2008, 1, c, contents, n), E::NoPackage},
+        {"two dimensions", PackageBytes(original, 0x2011, 2, c, contents, n), E::NoPackage},
+        {"C negative", PackageBytes(original, 0x2011, 1, 0xFFFFFFFFu, contents, n), E::Damaged},
+        {"C past the end", PackageBytes(original, 0x2011, 1, c + 5, contents, n), E::Damaged},
+        {"C of 2 GB in 100 bytes", PackageBytes(hundred, 0x2011, 1, 0x7FFFFFF0u, "", 100), E::Damaged},
+        {"not a bag", PackageBytes(original, 0x2011, 1, 6, "WDSB\x01\x09", n), E::Damaged},
+        {"bag cut short", PackageBytes(original, 0x2011, 1, c - 1, contents.substr(0, c - 1), n), E::Damaged},
     };
     SettingsBag bag;
     bag.WriteProperty("Keep", "me");
     const std::string before = bag.Contents();
-    for (const auto& [what, bytes] : cases) {
+    for (const auto& [what, bytes, kind] : cases) {
         const std::string path = dir.File("case.bin");
         WriteBytes(path, bytes);
-        EXPECT_FALSE(BagPackage::Open(path, bag)) << what;
+        BagPackage::OpenFailure failure;
+        EXPECT_FALSE(BagPackage::Open(path, bag, {}, &failure)) << what;
+        EXPECT_EQ(failure.kind, kind) << what;
         EXPECT_EQ(bag.Contents(), before) << what;
-        EXPECT_FALSE(BagPackage::OpenBytes(bytes, bag)) << what;
+        failure = {};
+        EXPECT_FALSE(BagPackage::OpenBytes(bytes, bag, &failure)) << what;
+        EXPECT_EQ(failure.kind, kind) << what;
         EXPECT_EQ(bag.Contents(), before) << what;
     }
-    EXPECT_FALSE(BagPackage::Open(dir.File("missing.bin"), bag));
-    EXPECT_FALSE(BagPackage::Open(dir.File(""), bag)); // a folder
+    // Files that cannot be read say why in the system's words.
+    const std::pair<std::string, std::string> unreadable[] = {
+        {dir.File("missing.bin"), "No such file or directory"},
+        {dir.File(""), "Is a directory"},
+    };
+    for (const auto& [path, reason] : unreadable) {
+        BagPackage::OpenFailure failure{E::NoPackage, ""};
+        EXPECT_FALSE(BagPackage::Open(path, bag, {}, &failure)) << path;
+        EXPECT_EQ(failure.kind, E::Unreadable) << path;
+        EXPECT_EQ(failure.reason, reason) << path;
+    }
     EXPECT_EQ(bag.Contents(), before);
 }
 

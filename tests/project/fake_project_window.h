@@ -2,6 +2,7 @@
 // The main window's project fields in memory, with the click actions the real window runs.
 #include "project_window.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <string>
@@ -19,6 +20,8 @@ struct ProjectFields {
     std::array<bool, 4> textEnabled{};                  // by ActionText
     std::vector<std::pair<std::string, bool>> lstFiles; // name, checked
     bool Bar2Visible = false;
+    int printing = 0;
+    std::optional<std::string> chosenTemplate; // none chosen
 
     bool operator==(const ProjectFields&) const = default;
 };
@@ -28,6 +31,7 @@ public:
     ProjectFields f;
     std::optional<ActionText> focus;
     platform::CommonDialog dialog;
+    std::vector<std::string> templates = {"default.tpl", "quorrel.tpl", "wendril.tpl"}; // the list
     int yields = 0;
 
     static int At(ActionOption o) { return static_cast<int>(o); }
@@ -77,6 +81,19 @@ public:
     void setActionText(ActionText b, const std::string& t) override { f.text[At(b)] = t; }
     void setActionTextEnabled(ActionText b, bool e) override { f.textEnabled[At(b)] = e; }
     void ActionTextSetFocus(ActionText b) override { focus = b; }
+
+    int printing() const override { return f.printing; }
+    void setPrinting(int v) override { f.printing = v; }
+    std::optional<std::string> File1Selected() const override { return f.chosenTemplate; }
+    bool File1Select(const std::string& name) override {
+        f.chosenTemplate.reset();
+        if (name.empty())
+            return true;
+        if (std::find(templates.begin(), templates.end(), name) == templates.end())
+            return false;
+        f.chosenTemplate = name;
+        return true;
+    }
 
     void lstFilesClear() override { f.lstFiles.clear(); }
     void lstFilesAddUnchecked(const std::string& name) override { f.lstFiles.emplace_back(name, false); }

@@ -8,10 +8,10 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <ostream>
-#include <sys/resource.h>
 
 using platform::MsgButtons;
 using platform::MsgIcon;
@@ -70,6 +70,8 @@ protected:
         w.f.EncryptContent = 1;
         w.f.txtoutfolder = tmp / "out/";
         w.f.txtoutfile = "book.exe";
+        w.f.printing = 1;
+        w.f.chosenTemplate = "quorrel.tpl";
         Choose(w, ActionOption::onLoad_msg, load, "Welcome!", "http://example.org/start");
         Choose(w, ActionOption::OnExit_msg, exit, "Goodbye \xA9", "http://example.org/bye");
         w.f.lstFiles = {{"A.css", false}, {"b.TXT", false}, {"index.htm", false}};
@@ -106,7 +108,9 @@ protected:
                {"m", "u", "e", "x"},
                {false, false, false, false},
                {{"old.htm", true}, {"A.css", true}},
-               false};
+               false,
+               0,
+               "wendril.tpl"};
         return w;
     }
 
@@ -261,66 +265,49 @@ TEST_F(ProjectFileTest, FileHoldsTheBannerThenThePackageWithEveryKeyOfItsKind) {
         {"ProjectVer", "2.5.3"},
         {"OUTFOLDER", w.f.txtoutfolder},
         {"OUTFILE", "book.exe"},
+        {"DISABLEPRINT", std::int16_t{1}},
+        {"TEMPLATE", "quorrel.tpl"},
     };
     for (const auto& [key, value] : expected) {
         EXPECT_EQ(bag.ReadProperty(key), value) << key;
         EXPECT_NE(bag.ReadProperty(key).kind(), K::Empty) << key;
     }
     EXPECT_FALSE(bag.Contains("PASSWORD")) << "never the clear key for a real password";
-    EXPECT_EQ(bag.size(), std::size(expected) + 1) << "the twenty keys and the sealed password";
+    EXPECT_EQ(bag.size(), std::size(expected) + 1) << "the keys and the sealed password";
 }
 
-TEST_F(ProjectFileTest, FilesThatAreNoProjectOfThisVersionAskWithTheirVersion) {
-    // Deterministic bytes to cut and damage: no password to seal.
-    FakeProjectWindow plain = Filled();
-    plain.f.password = "";
-    const std::string good = tmp / "good.pgw";
-    Save(plain, good);
-    const std::string goodBytes = ReadFile(good);
-    const std::size_t recordAt = Banner().size() - 1;
-
+TEST_F(ProjectFileTest, OnlyAProjectOfAnotherVersionAsksWithItsVersion) {
     SettingsBag withoutVersion;
     withoutVersion.WriteProperty("PATH", content);
     withoutVersion.WriteProperty("EBOOKTITLE", "Kept Title");
     SettingsBag olderVersion = withoutVersion;
     olderVersion.WriteProperty("ProjectVer", "2.5.3 ");
+    SettingsBag versionOnly;
+    versionOnly.WriteProperty("ProjectVer", "2.4.1");
+    WriteProject(tmp / "no-version.pgw", withoutVersion);
+    WriteProject(tmp / "other-version.pgw", olderVersion);
+    WriteProject(tmp / "version-only.pgw", versionOnly);
 
-    struct Case {
+    const struct {
         const char* name;
         std::string saved; // the version the question names
         std::string title; // the title after Yes
-        bool listsContent; // whether PATH survived
-    };
-    const Case cases[] = {
+        bool listsContent; // whether PATH was there
+    } cases[] = {
         {"no-version.pgw", "2.4", "Kept Title", true},
         {"other-version.pgw", "2.5.3 ", "Kept Title", true},
-        {"no-project.pgw", "2.4", "UNTITLED EBOOK", false},
-        {"truncated.pgw", "2.4", "UNTITLED EBOOK", false},
-        {"damaged.pgw", "2.4", "UNTITLED EBOOK", false},
-        {"missing.pgw", "2.4", "UNTITLED EBOOK", false},
-        {"empty.pgw", "2.4", "UNTITLED EBOOK", false},
-        {"pipe.pgw", "2.4", "UNTITLED EBOOK", false}, // nothing ever writes to it
+        {"version-only.pgw", "2.4.1", "UNTITLED EBOOK", false},
     };
-    WriteProject(tmp / "no-version.pgw", withoutVersion);
-    WriteProject(tmp / "other-version.pgw", olderVersion);
-    WriteFile(tmp / "no-project.pgw", "just some text, no package here\r\n");
-    WriteFile(tmp / "truncated.pgw", goodBytes.substr(0, goodBytes.size() / 2));
-    std::string damaged = goodBytes;
-    damaged[recordAt] = '\x12';
-    WriteFile(tmp / "damaged.pgw", damaged);
-    WriteFile(tmp / "empty.pgw", "");
-    const testsupport::NamedPipe pipe(tmp / "pipe.pgw");
-
-    for (const Case& c : cases) {
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         for (MsgResult answer : {MsgResult::No, MsgResult::Yes}) {
             desk.msgBoxes.clear();
             desk.msgAnswers = {answer};
             ModMain::ProjectFolder = "untouched/";
             FakeProjectWindow w = Other();
+            w.f.printing = 1;
             const ProjectFields before = w.f;
-            testsupport::ExpectNoWaitOnPipe(
-                pipe.path(), [&] { ProjectFile::loadProject(w, tmp / c.name, kOwn); }, "loadProject");
+            ProjectFile::loadProject(w, tmp / c.name, kOwn);
             ASSERT_EQ(desk.msgBoxes.size(), 1u);
             EXPECT_EQ(desk.msgBoxes[0].text, VersionQuestion(c.saved));
             EXPECT_EQ(desk.msgBoxes[0].title, "Wrong Version!");
@@ -331,6 +318,7 @@ TEST_F(ProjectFileTest, FilesThatAreNoProjectOfThisVersionAskWithTheirVersion) {
                 EXPECT_EQ(ModMain::ProjectFolder, "untouched/");
                 continue;
             }
+            // Keys that older projects lack take the values of a fresh window.
             ProjectFields expected = before;
             expected.txtpath = c.listsContent ? content : "";
             expected.title = c.title;
@@ -346,10 +334,93 @@ TEST_F(ProjectFileTest, FilesThatAreNoProjectOfThisVersionAskWithTheirVersion) {
             expected.lstFiles.clear();
             if (c.listsContent)
                 expected.lstFiles = {{"A.css", false}, {"b.TXT", false}, {"index.htm", false}};
+            expected.printing = 0;
+            expected.chosenTemplate.reset();
             EXPECT_EQ(w.f, expected);
             EXPECT_EQ(ModMain::ProjectFolder, expected.txtpath);
+            EXPECT_EQ(desk.msgBoxes.size(), 1u) << "no other message";
         }
     }
+}
+
+TEST_F(ProjectFileTest, FilesThatAreNoProjectSayWhyAndLeaveTheWindowAsItWas) {
+    // Deterministic bytes to cut and damage: no password to seal.
+    FakeProjectWindow plain = Filled();
+    plain.f.password = "";
+    Save(plain, tmp / "good.pgw");
+    const std::string goodBytes = ReadFile(tmp / "good.pgw");
+    const std::size_t recordAt = Banner().size() - 1;
+
+    WriteFile(tmp / "no-project.pgw", "just some text, no package here\r\n");
+    WriteFile(tmp / "truncated.pgw", goodBytes.substr(0, goodBytes.size() / 2));
+    std::string wrongKind = goodBytes;
+    wrongKind[recordAt] = '\x12';
+    WriteFile(tmp / "wrong-kind.pgw", wrongKind);
+    std::string longer = goodBytes; // the record claims more bytes than the file holds
+    longer[recordAt + 4] = static_cast<char>(longer[recordAt + 4] + 5);
+    WriteFile(tmp / "damaged.pgw", longer);
+    WriteFile(tmp / "empty.pgw", "");
+    std::filesystem::create_directory(tmp / "folder.pgw");
+    const testsupport::NamedPipe pipe(tmp / "pipe.pgw");
+    SettingsBag ebook; // the settings at the end of an e-book
+    ebook.WriteProperty("HomePage", "index.htm");
+    ebook.WriteProperty("Password", "");
+    ebook.WriteProperty("Printing", std::int16_t{1});
+    WriteFile(tmp / "book.exe", std::string(64, '\x7f'));
+    ASSERT_TRUE(BagPackage::Append(ebook, tmp / "book.exe"));
+
+    const std::string notProject = " is not a project: ";
+    const std::pair<const char*, std::string> cases[] = {
+        {"missing.pgw", " could not be read: No such file or directory."},
+        {"folder.pgw", " could not be read: Is a directory."},
+        {"pipe.pgw", " could not be read: not an ordinary file."}, // nothing ever writes to it
+        {"empty.pgw", notProject + "it holds no project settings."},
+        {"no-project.pgw", notProject + "it holds no project settings."},
+        {"wrong-kind.pgw", notProject + "it holds no project settings."},
+        {"damaged.pgw", notProject + "its project settings are damaged."},
+        {"book.exe", notProject + "its settings are not a project's."},
+        {"truncated.pgw", notProject}, // which reason depends on where the cut fell
+    };
+    for (const auto& [name, reason] : cases) {
+        SCOPED_TRACE(name);
+        desk.msgBoxes.clear();
+        desk.msgAnswers = {MsgResult::Yes}; // what a version question would have been answered
+        ModMain::ProjectFolder = "untouched/";
+        FakeProjectWindow w = Other();
+        const ProjectFields before = w.f;
+        testsupport::ExpectNoWaitOnPipe(
+            pipe.path(), [&] { ProjectFile::loadProject(w, tmp / name, kOwn); }, "loadProject");
+        ASSERT_EQ(desk.msgBoxes.size(), 1u);
+        const std::string& text = desk.msgBoxes[0].text;
+        const std::string opening = reason.rfind(notProject, 0) == 0 ? "The file " : "The project ";
+        EXPECT_EQ(text.substr(0, opening.size() + (tmp / name).size() + reason.size()),
+                  opening + (tmp / name) + reason);
+        const std::string unchanged = kCrLf + "The project in the window is unchanged.";
+        EXPECT_TRUE(text.size() > unchanged.size() &&
+                    text.substr(text.size() - unchanged.size()) == unchanged)
+            << text;
+        EXPECT_EQ(desk.msgBoxes[0].title, "Open Project");
+        EXPECT_EQ(desk.msgBoxes[0].buttons, MsgButtons::Ok);
+        EXPECT_EQ(desk.msgBoxes[0].icon, MsgIcon::Critical);
+        EXPECT_EQ(w.f, before);
+        EXPECT_EQ(ModMain::ProjectFolder, "untouched/");
+    }
+}
+
+TEST_F(ProjectFileTest, AProjectWhoseTemplateIsGoneSaysSoAndChoosesNone) {
+    FakeProjectWindow saved = Filled();
+    saved.templates.push_back("own.tpl");
+    saved.f.chosenTemplate = "own.tpl";
+    Save(saved, tmp / "p.pgw");
+    desk.msgBoxes.clear();
+    FakeProjectWindow opened = Other();
+    Open(opened, tmp / "p.pgw");
+    ASSERT_EQ(desk.msgBoxes.size(), 1u);
+    EXPECT_EQ(desk.msgBoxes[0].text, "The template own.tpl that the project " + (tmp / "p.pgw") +
+                                         " was made with is not in the builder's template folder." + kCrLf +
+                                         "Choose a template on the Build tab before building.");
+    EXPECT_EQ(opened.f.chosenTemplate, std::nullopt);
+    EXPECT_EQ(opened.f.title, saved.f.title) << "the rest of the project is read";
 }
 
 TEST_F(ProjectFileTest, EmptyPathDoesNothingAndAsksNothing) {
@@ -416,38 +487,123 @@ TEST_F(ProjectFileTest, CancelledOrEmptyDialogWritesNothing) {
         << "only the content folder";
 }
 
-TEST_F(ProjectFileTest, FailedSaveSaysSoAndLeavesTheOldProjectAsItWas) {
-    const std::string path = tmp / "p.pgw";
-    FakeProjectWindow w = Filled();
-    Save(w, path);
-    const std::string before = ReadFile(path);
-    w.f.title = "A much longer title that the new file would hold";
+std::vector<std::string> Names(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
-    // The file size limit makes the write fail part-way, as a full disk would.
-    struct rlimit old {};
-    ::getrlimit(RLIMIT_FSIZE, &old);
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = old;
-    small.rlim_cur = Banner().size() + 20;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    desk.msgAnswers = {MsgResult::Yes};
-    Save(w, path);
-    ::setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
+// Each way a save fails, made real in a child process: the message names the system's reason, and
+// the project saved there before is kept byte for byte with nothing beside it.
+TEST_F(ProjectFileTest, FailedSaveSaysWhyAndLeavesTheOldProjectAsItWas) {
+    const std::string folder = tmp / "saves";
+    std::filesystem::create_directory(folder);
+    const std::string path = folder + "/p.pgw";
+    struct Case {
+        const char* what;
+        projecttest::ChildSetup setup;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"size limit", {.fileSizeLimit = static_cast<long>(Banner().size() + 20)}, "File too large"},
+        {"full disk", {.tmpfsAt = folder, .tmpfsBytes = 64 * 1024}, "No space left on device"},
+        {"read-only mount",
+         {.tmpfsAt = folder, .tmpfsBytes = 64 * 1024, .tmpfsReadOnly = true},
+         "Read-only file system"},
+        {"folder of mode 0555", {.withoutFileRights = true}, "Permission denied"},
+    };
+    std::vector<std::string> skipped;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
+        std::filesystem::remove(path);
+        std::string before;
+        const auto prepare = [&] {
+            FakeProjectWindow first = Filled();
+            first.f.password = "";
+            desk.msgAnswers = {};
+            Save(first, path);
+            before = ReadFile(path);
+            if (c.setup.tmpfsBytes > 0 && !c.setup.tmpfsReadOnly) {
+                // Fill the disk: what a write still finds room for is taken by a filler.
+                std::ofstream filler(folder + "/filler", std::ios::binary);
+                const std::string block(4096, 'f');
+                while (filler.write(block.data(), block.size()))
+                    ;
+            }
+            if (c.setup.withoutFileRights)
+                std::filesystem::permissions(folder, std::filesystem::perms(0555));
+        };
+        const auto run = projecttest::ChildRun(c.setup, prepare, [&] {
+            FakeProjectWindow w = Filled();
+            w.f.password = "";
+            w.f.title = "A much longer title that the new file would hold";
+            desk.msgBoxes.clear();
+            desk.msgAnswers = {MsgResult::Yes};
+            Save(w, path);
+            std::string report;
+            for (const auto& box : desk.msgBoxes)
+                report += box.title + "|" + box.text + "|" + std::to_string(int(box.icon)) + "\n";
+            report += ReadFile(path) == before ? "unchanged\n" : "changed\n";
+            for (const std::string& name : Names(folder))
+                report += name + "\n";
+            return report;
+        });
+        if (!run.skipped.empty()) {
+            skipped.push_back(std::string(c.what) + ": " + run.skipped);
+            continue;
+        }
+        std::string expected = "Overwrite Confirmation|File " + path +
+                               " already exist! do you want to overwrite ?|0\n" +
+                               "Saving Project|The project could not be saved to " + path + ": " + c.reason +
+                               "." + kCrLf + "Any file that was there before is unchanged.|" +
+                               std::to_string(int(MsgIcon::Critical)) + "\nunchanged\n";
+        expected += c.setup.tmpfsBytes > 0 && !c.setup.tmpfsReadOnly ? "filler\np.pgw\n" : "p.pgw\n";
+        EXPECT_EQ(run.out, expected);
+    }
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
+    if (!skipped.empty()) {
+        std::string all;
+        for (const std::string& line : skipped)
+            all += "\n  " + line;
+        GTEST_SKIP() << "not tried on this machine:" << all;
+    }
+}
 
-    ASSERT_EQ(desk.msgBoxes.size(), 3u);
-    EXPECT_EQ(desk.msgBoxes[1].title, "Overwrite Confirmation");
-    EXPECT_EQ(desk.msgBoxes[2].text, "The project could not be saved to " + path + "." + kCrLf +
-                                         "Any file that was there before is unchanged.");
-    EXPECT_EQ(desk.msgBoxes[2].icon, MsgIcon::Critical);
-    EXPECT_EQ(desk.msgBoxes[2].title, "Saving Project");
-    EXPECT_EQ(ReadFile(path), before);
-    std::vector<std::string> left;
-    for (const auto& entry : std::filesystem::directory_iterator(tmp.path()))
-        left.push_back(entry.path().filename().string());
-    std::sort(left.begin(), left.end());
-    EXPECT_EQ(left, (std::vector<std::string>{"content files", "p.pgw"}))
-        << "no half-written file left behind";
+TEST_F(ProjectFileTest, SavingThroughASymbolicLinkWritesItsFileAndKeepsTheLink) {
+    namespace fs = std::filesystem;
+    fs::create_directories(tmp / "real/deeper");
+    WriteFile(tmp / "real/old.pgw", "an older project");
+    const struct {
+        const char* link;
+        std::string to;     // as the link holds it
+        std::string target; // the file it comes to
+    } cases[] = {
+        {"absolute.pgw", tmp / "real/old.pgw", tmp / "real/old.pgw"},
+        {"relative.pgw", "real/deeper/r.pgw", tmp / "real/deeper/r.pgw"},
+        {"chain.pgw", "absolute.pgw", tmp / "real/old.pgw"},
+        {"nowhere.pgw", "real/new.pgw", tmp / "real/new.pgw"}, // the save makes the file
+    };
+    WriteFile(tmp / "real/deeper/r.pgw", "x");
+    for (const auto& c : cases)
+        fs::create_symlink(c.to, tmp / c.link);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.link);
+        FakeProjectWindow w = Filled();
+        w.f.title = c.link;
+        desk.msgAnswers = {MsgResult::Yes};
+        Save(w, tmp / c.link);
+        EXPECT_EQ(desk.msgBoxes.back().text, "Project saved!");
+        ASSERT_TRUE(fs::is_symlink(tmp / c.link));
+        EXPECT_EQ(fs::read_symlink(tmp / c.link), c.to);
+        EXPECT_FALSE(fs::is_symlink(c.target));
+        SettingsBag bag;
+        ASSERT_TRUE(BagPackage::Open(c.target, bag));
+        EXPECT_EQ(bag.ReadProperty("EBOOKTITLE").asText(), c.link);
+    }
+    EXPECT_EQ(Names(tmp / "real"), (std::vector<std::string>{"deeper", "new.pgw", "old.pgw"}));
 }
 
 TEST_F(ProjectFileTest, SaveIntoAMissingFolderSaysItFailed) {
@@ -455,6 +611,9 @@ TEST_F(ProjectFileTest, SaveIntoAMissingFolderSaysItFailed) {
     Save(w, tmp / "no such folder/p.pgw");
     ASSERT_EQ(desk.msgBoxes.size(), 1u);
     EXPECT_EQ(desk.msgBoxes[0].icon, MsgIcon::Critical);
+    EXPECT_EQ(desk.msgBoxes[0].text, "The project could not be saved to " + (tmp / "no such folder/p.pgw") +
+                                         ": No such file or directory." + kCrLf +
+                                         "Any file that was there before is unchanged.");
     EXPECT_FALSE(std::filesystem::exists(tmp / "no such folder"));
 }
 
@@ -469,6 +628,8 @@ TEST_F(ProjectFileTest, NewProjectEmptiesTheProjectTwiceAlike) {
     expected.password = "Type In your Password";
     expected.passwordEnabled = false;
     expected.textEnabled = enabledBefore; // no click action runs
+    expected.printing = 1;                // nor are the print option and the template the project's
+    expected.chosenTemplate = "quorrel.tpl";
     EXPECT_EQ(first, expected);
     ProjectFile::NewProject(w);
     EXPECT_EQ(w.f, first);
@@ -524,7 +685,9 @@ TEST_F(ProjectFileTest, SaveOffersNoOtherFileAndGivesATypedNameTheProjectExtensi
         {"index.htm", "", "", folder + "/Book.PGW", folder + "/Book.PGW"},
         {folder + "/old.PGW", folder + "/old.PGW", "", folder + "/old.PGW", folder + "/old.PGW"},
         {"", "", "", folder + "/v1.2/book", folder + "/v1.2/book.pgw"},
-        {"", "", "", folder + "/book.v2", folder + "/book.v2"},
+        {"", "", "", folder + "/Vol.2", folder + "/Vol.2.pgw"},
+        {"", "", "", folder + "/book.pgw.bak", folder + "/book.pgw.bak.pgw"},
+        {"", "", "", folder + "/book.pgW", folder + "/book.pgW"},
     };
     std::filesystem::create_directory(folder + "/v1.2");
     for (const auto& c : cases) {
