@@ -5,6 +5,7 @@
 #include "desktop.h"
 #include "dir_listing.h"
 #include "modmain.h"
+#include "own_temp_files.h"
 
 #include <cerrno>
 #include <climits>
@@ -95,13 +96,74 @@ std::string ThroughLinks(std::string path) {
     return path;
 }
 
-bool Flush(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+// The new project file: without a name until it is complete where the file system allows, else of
+// the builder's own temporary naming; it takes the project's name only when it is whole.
+class SaveFile {
+public:
+    SaveFile(std::string folder, std::string stem, mode_t mode)
+        : folder_(std::move(folder)), stem_(std::move(stem)), mode_(mode) {}
+    SaveFile(const SaveFile&) = delete;
+    SaveFile& operator=(const SaveFile&) = delete;
+    ~SaveFile() {
+        if (!named_.empty())
+            ::unlink(named_.c_str());
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+
+    bool Open(std::string& why) {
+        fd_ = OwnTempFiles::OpenUnnamed(folder_, 0600);
+        if (fd_ >= 0) {
+            path_ = "/proc/self/fd/" + std::to_string(fd_);
+            struct stat reachable {};
+            if (::stat(path_.c_str(), &reachable) == 0)
+                return Mode(why);
+            ::close(fd_); // without /proc the file cannot be reached by a path
+            fd_ = -1;
+        } else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+            return Failed(why);
+        }
+        fd_ = OwnTempFiles::CreateNamed(folder_, stem_, 0600, named_);
+        if (fd_ < 0)
+            return Failed(why);
+        path_ = named_;
+        return Mode(why);
+    }
+    // A path that opens the file, for the package; not one to show.
+    const std::string& Path() const { return path_; }
+    bool Write(const std::string& bytes, std::string& why) { return WriteAll(fd_, bytes) || Failed(why); }
+
+    // On the disk first, so that after a crash the name never points at bytes that never arrived.
+    bool Commit(const std::string& target, std::string& why) {
+        if (::fsync(fd_) != 0)
+            return Failed(why);
+        if (named_.empty()) {
+            // A new project takes its name in one step; one that is there is replaced through a
+            // name of our own, as a file cannot be linked over another.
+            if (::linkat(AT_FDCWD, path_.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) == 0)
+                return true;
+            if (errno != EEXIST || !OwnTempFiles::LinkNamed(fd_, folder_, stem_, named_))
+                return Failed(why);
+        }
+        if (::rename(named_.c_str(), target.c_str()) != 0)
+            return Failed(why);
+        named_.clear();
+        return true;
+    }
+
+private:
+    bool Mode(std::string& why) { return ::fchmod(fd_, mode_) == 0 || Failed(why); }
+    static bool Failed(std::string& why) {
+        why = std::strerror(errno);
         return false;
-    const bool ok = ::fsync(fd) == 0;
-    return ::close(fd) == 0 && ok;
-}
+    }
+
+    std::string folder_, stem_;
+    mode_t mode_;
+    int fd_ = -1;
+    std::string path_;
+    std::string named_; // the file's name while it has one
+};
 
 std::string TextOr(const SettingsBag& bag, const char* key, const char* missing = "") {
     return bag.ReadProperty(key, PropertyValue(missing)).asText();
@@ -197,35 +259,22 @@ SettingsBag ProjectBag(const ProjectWindow& window, const platform::Version& ver
 
 WriteResult Write(const ProjectWindow& window, const std::string& path, const platform::Version& version,
                   std::string* reason) {
-    const auto fail = [reason](std::string why) {
-        if (reason != nullptr)
-            *reason = std::move(why);
-        return WriteResult::Failed;
-    };
     // Through a symbolic link the file it points to is written, and the link stays.
     const std::string target = ThroughLinks(path);
-    std::string temporary = FolderOf(target) + "/.project-save-XXXXXX";
-    const int fd = ::mkstemp(temporary.data());
-    if (fd < 0)
-        return fail(std::strerror(errno));
+    const std::string folder = FolderOf(target);
+    const std::string stem = target.substr(target.rfind('/') + 1);
+    // Leftovers of saves killed in this folder go first.
+    OwnTempFiles::RemoveLeftovers(folder);
+    SaveFile file(folder, stem, TargetMode(target));
     std::string why;
-    bool ok = ::fchmod(fd, TargetMode(target)) == 0;
-    ok = ok && WriteAll(fd, Banner(version));
-    if (!ok)
-        why = std::strerror(errno);
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        why = std::strerror(errno);
-    }
     bool passwordSealed = true;
-    ok = ok && BagPackage::Append(ProjectBag(window, version, passwordSealed), temporary, &why);
-    if (ok && (!Flush(temporary) || ::rename(temporary.c_str(), target.c_str()) != 0)) {
-        ok = false;
-        why = std::strerror(errno);
-    }
+    const bool ok = file.Open(why) && file.Write(Banner(version), why) &&
+                    BagPackage::Append(ProjectBag(window, version, passwordSealed), file.Path(), &why) &&
+                    file.Commit(target, why);
     if (!ok) {
-        ::unlink(temporary.c_str());
-        return fail(why);
+        if (reason != nullptr)
+            *reason = why;
+        return WriteResult::Failed;
     }
     return passwordSealed ? WriteResult::Saved : WriteResult::SavedWithoutPassword;
 }

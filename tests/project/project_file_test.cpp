@@ -2,6 +2,7 @@
 #include "fake_project_window.h"
 #include "modmain.h"
 #include "named_pipe.h"
+#include "own_temp_files.h"
 #include "project_file.h"
 #include "project_test_support.h"
 #include "scripted_desktop.h"
@@ -9,9 +10,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
+#include <random>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 
 using platform::MsgButtons;
 using platform::MsgIcon;
@@ -515,60 +522,109 @@ TEST_F(ProjectFileTest, FailedSaveSaysWhyAndLeavesTheOldProjectAsItWas) {
         {"folder of mode 0555", {.withoutFileRights = true}, "Permission denied"},
     };
     std::vector<std::string> skipped;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
-        std::filesystem::remove(path);
-        std::string before;
-        const auto prepare = [&] {
-            FakeProjectWindow first = Filled();
-            first.f.password = "";
-            desk.msgAnswers = {};
-            Save(first, path);
-            before = ReadFile(path);
-            if (c.setup.tmpfsBytes > 0 && !c.setup.tmpfsReadOnly) {
-                // Fill the disk: what a write still finds room for is taken by a filler.
-                std::ofstream filler(folder + "/filler", std::ios::binary);
-                const std::string block(4096, 'f');
-                while (filler.write(block.data(), block.size()))
-                    ;
+    for (const bool unnamedRefused : {false, true})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(::testing::Message() << c.what << (unnamedRefused ? ", named temporary file" : ""));
+            std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
+            std::filesystem::remove(path);
+            std::string before;
+            const auto prepare = [&] {
+                FakeProjectWindow first = Filled();
+                first.f.password = "";
+                desk.msgAnswers = {};
+                Save(first, path);
+                before = ReadFile(path);
+                if (c.setup.tmpfsBytes > 0 && !c.setup.tmpfsReadOnly) {
+                    // Fill the disk: what a write still finds room for is taken by a filler.
+                    std::ofstream filler(folder + "/filler", std::ios::binary);
+                    const std::string block(4096, 'f');
+                    while (filler.write(block.data(), block.size()))
+                        ;
+                }
+                if (c.setup.withoutFileRights)
+                    std::filesystem::permissions(folder, std::filesystem::perms(0555));
+            };
+            const auto run = projecttest::ChildRun(c.setup, prepare, [&] {
+                OwnTempFiles::RefuseUnnamedFiles(
+                    unnamedRefused); // as where the file system has no such files
+                FakeProjectWindow w = Filled();
+                w.f.password = "";
+                w.f.title = "A much longer title that the new file would hold";
+                desk.msgBoxes.clear();
+                desk.msgAnswers = {MsgResult::Yes};
+                Save(w, path);
+                std::string report;
+                for (const auto& box : desk.msgBoxes)
+                    report += box.title + "|" + box.text + "|" + std::to_string(int(box.icon)) + "\n";
+                report += ReadFile(path) == before ? "unchanged\n" : "changed\n";
+                for (const std::string& name : Names(folder))
+                    report += name + "\n";
+                return report;
+            });
+            if (!run.skipped.empty()) {
+                skipped.push_back(std::string(c.what) + ": " + run.skipped);
+                continue;
             }
-            if (c.setup.withoutFileRights)
-                std::filesystem::permissions(folder, std::filesystem::perms(0555));
-        };
-        const auto run = projecttest::ChildRun(c.setup, prepare, [&] {
-            FakeProjectWindow w = Filled();
-            w.f.password = "";
-            w.f.title = "A much longer title that the new file would hold";
-            desk.msgBoxes.clear();
-            desk.msgAnswers = {MsgResult::Yes};
-            Save(w, path);
-            std::string report;
-            for (const auto& box : desk.msgBoxes)
-                report += box.title + "|" + box.text + "|" + std::to_string(int(box.icon)) + "\n";
-            report += ReadFile(path) == before ? "unchanged\n" : "changed\n";
-            for (const std::string& name : Names(folder))
-                report += name + "\n";
-            return report;
-        });
-        if (!run.skipped.empty()) {
-            skipped.push_back(std::string(c.what) + ": " + run.skipped);
-            continue;
+            std::string expected = "Overwrite Confirmation|File " + path +
+                                   " already exist! do you want to overwrite ?|0\n" +
+                                   "Saving Project|The project could not be saved to " + path + ": " +
+                                   c.reason + "." + kCrLf + "Any file that was there before is unchanged.|" +
+                                   std::to_string(int(MsgIcon::Critical)) + "\nunchanged\n";
+            expected += c.setup.tmpfsBytes > 0 && !c.setup.tmpfsReadOnly ? "filler\np.pgw\n" : "p.pgw\n";
+            EXPECT_EQ(run.out, expected);
         }
-        std::string expected = "Overwrite Confirmation|File " + path +
-                               " already exist! do you want to overwrite ?|0\n" +
-                               "Saving Project|The project could not be saved to " + path + ": " + c.reason +
-                               "." + kCrLf + "Any file that was there before is unchanged.|" +
-                               std::to_string(int(MsgIcon::Critical)) + "\nunchanged\n";
-        expected += c.setup.tmpfsBytes > 0 && !c.setup.tmpfsReadOnly ? "filler\np.pgw\n" : "p.pgw\n";
-        EXPECT_EQ(run.out, expected);
-    }
     std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
     if (!skipped.empty()) {
         std::string all;
         for (const std::string& line : skipped)
             all += "\n  " + line;
         GTEST_SKIP() << "not tried on this machine:" << all;
+    }
+}
+
+// Saves killed at random moments by a real SIGKILL, with unnamed temporary files and with named ones:
+// the project there is always whole, and what a killed save named for itself goes with the next save.
+TEST_F(ProjectFileTest, AKilledSaveLeavesAWholeProjectAndNothingOnceTheNextSaveRan) {
+    FakeProjectWindow w = Filled();
+    w.f.password = "";
+    std::mt19937 random(std::random_device{}());
+    for (const bool unnamedRefused : {false, true}) {
+        SCOPED_TRACE(unnamedRefused ? "named temporary files" : "unnamed temporary files");
+        const std::string folder = tmp / (unnamedRefused ? "named" : "unnamed");
+        std::filesystem::create_directory(folder);
+        const std::string path = folder + "/p.pgw";
+        ASSERT_EQ(ProjectFile::Write(w, path, kOwn), ProjectFile::WriteResult::Saved);
+        int roundsWithLeftovers = 0;
+        for (int round = 0; round < 30; ++round) {
+            int ready[2];
+            ASSERT_EQ(::pipe(ready), 0);
+            const pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                OwnTempFiles::RefuseUnnamedFiles(unnamedRefused);
+                ::close(ready[0]);
+                ::close(ready[1]); // saving starts now
+                for (;;)
+                    ProjectFile::Write(w, path, kOwn);
+            }
+            ::close(ready[1]);
+            char none;
+            (void)::read(ready[0], &none, 1);
+            ::close(ready[0]);
+            std::this_thread::sleep_for(std::chrono::microseconds(random() % 5000)); // where the kill lands
+            ::kill(child, SIGKILL);
+            ::waitpid(child, nullptr, 0);
+
+            SettingsBag bag;
+            ASSERT_TRUE(BagPackage::Open(path, bag)) << "round " << round;
+            EXPECT_EQ(bag.ReadProperty("EBOOKTITLE").asText(), w.f.title);
+            if (Names(folder).size() > 1)
+                ++roundsWithLeftovers;
+            ASSERT_EQ(ProjectFile::Write(w, path, kOwn), ProjectFile::WriteResult::Saved);
+            EXPECT_EQ(Names(folder), std::vector<std::string>{"p.pgw"}) << "round " << round;
+        }
+        if (unnamedRefused)
+            EXPECT_GT(roundsWithLeftovers, 0) << "no kill landed inside a save, so nothing was cleaned";
     }
 }
 
