@@ -167,6 +167,8 @@ std::string ProjectExample(const std::string& folder) {
     window.f.text[FakeProjectWindow::At(ActionText::txtLoad_msg)] = "Привет";
     window.f.txtoutfolder = "/home/ann/out/";
     window.f.txtoutfile = "tide.exe";
+    window.f.printing = 1;
+    window.f.chosenTemplate = "quorrel.tpl";
     const std::string path = folder + "/tide.pgw";
     if (ProjectFile::Write(window, path, platform::Version{2, 5, 0}) != ProjectFile::WriteResult::Saved)
         return "(not saved)";
