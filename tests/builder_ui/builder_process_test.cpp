@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 #include <set>
 #include <signal.h>
+#include <sys/resource.h>
 
 namespace fs = std::filesystem;
 
@@ -165,17 +166,24 @@ TEST_F(ProcessTest, AMissingCommandLineProjectIsReportedNotAskedAbout) {
     EXPECT_TRUE(WaitForWindow(QStringLiteral("^Wrong Version!$"), ours, 1).isEmpty());
 }
 
-// File > Exit as the author uses it, with the pointer and the keyboard on the real dialogs: Yes and a
-// cancelled save keep the builder; Yes and a save end it.
-TEST_F(ProcessTest, ExitEndsTheBuilderOnceTheProjectIsSaved) {
-    QTemporaryDir temp;
-    const std::string path = temp.filePath(QStringLiteral("kept.pgw")).toStdString();
-    builder.start(QString::fromStdString(kProgram), {});
-    ASSERT_TRUE(builder.waitForStarted(10000));
-    const auto ours = [&](const QString& w) { return WindowPid(w) == builder.processId(); };
-    const QString main = WaitForWindow(QStringLiteral("^") + kCaption + QStringLiteral("$"), ours, 30);
-    ASSERT_FALSE(main.isEmpty());
-    const auto exitYes = [&] {
+// File > Exit as the author uses it, with the pointer and the keyboard on the real dialogs.
+class ExitTest : public ProcessTest {
+protected:
+    bool Ours(const QString& window) { return WindowPid(window) == builder.processId(); }
+
+    // Starts the builder; its main window, or "" when none showed.
+    QString Start() {
+        builder.start(QString::fromStdString(kProgram), {});
+        if (!builder.waitForStarted(10000))
+            return {};
+        return WaitForWindow(
+            QStringLiteral("^") + kCaption + QStringLiteral("$"), [&](const QString& w) { return Ours(w); },
+            30);
+    }
+
+    // File > Exit, Yes: the save dialog shows.
+    void ExitYes(const QString& main) {
+        const auto ours = [&](const QString& w) { return Ours(w); };
         // The File menu's title sits at the menu bar's left end.
         const std::size_t before = Windows(QStringLiteral(".*")).size();
         Xdo({QStringLiteral("mousemove"), QStringLiteral("--window"), main, QStringLiteral("15"),
@@ -186,23 +194,55 @@ TEST_F(ProcessTest, ExitEndsTheBuilderOnceTheProjectIsSaved) {
         ASSERT_FALSE(WaitForWindow(QStringLiteral("^Save Project$"), ours, 30).isEmpty());
         Xdo({QStringLiteral("key"), QStringLiteral("Return")}); // Yes, the default
         ASSERT_FALSE(WaitForWindow(QStringLiteral("^Save your project to:$"), ours, 30).isEmpty());
-    };
+    }
 
-    exitYes();
+    // Types the name into the save dialog; the message box that follows has shown and is answered.
+    void SaveAs(const std::string& path) {
+        Xdo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"),
+             QString::fromStdString(path)});
+        Xdo({QStringLiteral("key"), QStringLiteral("Return")});
+        ASSERT_FALSE(WaitForWindow(
+                         QStringLiteral("^Saving Project$"), [&](const QString& w) { return Ours(w); }, 30)
+                         .isEmpty());
+        Xdo({QStringLiteral("key"), QStringLiteral("Return")});
+    }
+};
+
+// Yes and a cancelled save keep the builder; Yes and a save end it.
+TEST_F(ExitTest, ExitEndsTheBuilderOnceTheProjectIsSaved) {
+    QTemporaryDir temp;
+    const std::string path = temp.filePath(QStringLiteral("kept.pgw")).toStdString();
+    const QString main = Start();
+    ASSERT_FALSE(main.isEmpty());
+
+    ExitYes(main);
     Xdo({QStringLiteral("key"), QStringLiteral("Escape")});
     EXPECT_FALSE(builder.waitForFinished(2000)) << "the builder ended without a save";
     ASSERT_EQ(builder.state(), QProcess::Running);
 
-    exitYes();
-    Xdo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"),
-         QString::fromStdString(path)});
-    Xdo({QStringLiteral("key"), QStringLiteral("Return")});
-    ASSERT_FALSE(WaitForWindow(QStringLiteral("^Saving Project$"), ours, 30).isEmpty());
-    Xdo({QStringLiteral("key"), QStringLiteral("Return")});
+    ExitYes(main);
+    SaveAs(path);
     EXPECT_TRUE(builder.waitForFinished(30000)) << "the builder stayed open after the save";
     EXPECT_EQ(builder.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(builder.exitCode(), 0);
     EXPECT_TRUE(fs::exists(path) && fs::file_size(path) > 0);
+}
+
+// A save over the file size limit fails with a message, and the builder goes on with the work.
+TEST_F(ExitTest, ASaveOverTheFileSizeLimitKeepsTheBuilder) {
+    QTemporaryDir temp;
+    const std::string path = temp.filePath(QStringLiteral("large.pgw")).toStdString();
+    builder.setChildProcessModifier([] {
+        const rlimit limit{200, 200}; // more than the banner, less than a project
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    });
+    const QString main = Start();
+    ASSERT_FALSE(main.isEmpty());
+    ExitYes(main);
+    SaveAs(path);
+    EXPECT_FALSE(builder.waitForFinished(2000)) << "the builder ended";
+    EXPECT_EQ(builder.state(), QProcess::Running);
+    EXPECT_FALSE(fs::exists(path));
 }
 
 TEST_F(ProcessTest, PreviewStartsARealTemplate) {
