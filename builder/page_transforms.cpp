@@ -12,6 +12,11 @@ namespace {
 
 constexpr const char* kCrLf = "\r\n";
 
+// The writer's buffer; the fuzz build makes it small, so that short pages cross its edges.
+#ifndef WD_PAGE_PIECE_ROOM
+#define WD_PAGE_PIECE_ROOM (256 * 1024)
+#endif
+
 const std::string& escapedScript() {
     static const std::string text =
         std::string("%3Cscript%3E%0D%0Afunction%20nrcIE%28%29{%0D%0Aif%20%28document.all%29") +
@@ -132,7 +137,7 @@ private:
         return pairs;
     }
 
-    static constexpr std::size_t kRoom = 256 * 1024;
+    static constexpr std::size_t kRoom = WD_PAGE_PIECE_ROOM;
     const TextSink& sink_;
     std::string buffer_;
 };
@@ -212,13 +217,15 @@ std::string HiddenPage(std::string_view page) {
 bool WritePage(std::string_view page, std::int16_t mode, const TextSink& sink) {
     PieceWriter out(sink);
     if (mode == 1)
-        return blockRightClick(page, [&out](std::string_view piece) { return out.put(piece); }) && out.flush();
+        return blockRightClick(page, [&out](std::string_view piece) { return out.put(piece); }) &&
+               out.flush();
     static const std::string head = hiddenHead();
     static const std::string tail = hiddenTail();
     if (!out.put(head))
         return false;
-    const bool body = mode == 3 ? blockRightClick(page, [&out](std::string_view piece) { return out.putHex(piece); })
-                                : out.putHex(page);
+    const bool body =
+        mode == 3 ? blockRightClick(page, [&out](std::string_view piece) { return out.putHex(piece); })
+                  : out.putHex(page);
     return body && out.put(tail) && out.flush();
 }
 

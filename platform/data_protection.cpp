@@ -55,6 +55,10 @@ std::string Base64(const unsigned char* bytes, std::size_t size) {
 }
 
 std::optional<std::vector<unsigned char>> FromBase64(std::string_view text) {
+    // libsodium reads every byte from 80 up as "/", so that other texts would give the same bytes.
+    for (const char c : text)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return std::nullopt;
     std::vector<unsigned char> bytes(text.size() / 4 * 3 + 3);
     std::size_t length = 0;
     const char* end = nullptr;
@@ -368,6 +372,13 @@ std::string KeyFilePath() {
 
 void ResetSecretServiceState() {
     g_secretServiceFailed = false;
+}
+
+std::optional<std::string> ReadKeyFileKey(const std::string& path) {
+    const std::optional<Key> key = ReadKeyFile(path);
+    if (!key)
+        return std::nullopt;
+    return std::string(reinterpret_cast<const char*>(key->data()), key->size());
 }
 
 } // namespace detail

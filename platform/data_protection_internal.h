@@ -1,6 +1,7 @@
 #pragma once
 // Where the per-user key comes from, selectable for tests; programs keep Automatic.
 #include <chrono>
+#include <optional>
 #include <string>
 
 namespace platform::detail {
@@ -18,5 +19,8 @@ void SetSecretServiceTimeout(std::chrono::milliseconds timeout);
 std::string KeyFilePath();
 // Forgets that the Secret Service failed before in this process.
 void ResetSecretServiceState();
+// The 32 key bytes that the key file at `path` gives, as the key store reads it; empty when the file
+// or its folder is not the user's own to write, or it holds no key.
+std::optional<std::string> ReadKeyFileKey(const std::string& path);
 
 } // namespace platform::detail

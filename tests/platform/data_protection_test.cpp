@@ -5,8 +5,8 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -218,6 +218,48 @@ TEST_F(DataProtection, DamagedKeyFileIsNeitherUsedNorReplaced) {
     EXPECT_EQ(ProtectData(kPassword), std::nullopt);
     std::ifstream in(keyFile(), std::ios::binary);
     EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), "not a key\n");
+}
+
+// A byte outside the base64 alphabet is not read as some digit: the key file and the sealed value each
+// have one text only.
+TEST_F(DataProtection, TextsWithBytesOutsideTheAlphabetAreRefused) {
+    SetKeySource(KeySource::KeyFileOnly);
+    const std::string allOnes = std::string(42, '/') + "8=\n"; // 32 bytes of FF
+    fs::create_directories(keyFile().parent_path());
+    fs::permissions(keyFile().parent_path(), fs::perms::owner_all);
+    {
+        std::ofstream out(keyFile(), std::ios::binary);
+        out << allOnes;
+    }
+    fs::permissions(keyFile(), fs::perms::owner_read | fs::perms::owner_write);
+    ASSERT_EQ(platform::detail::ReadKeyFileKey(keyFile()), std::string(32, '\xff'));
+    const std::string sealed = Sealed(kPassword);
+    ASSERT_EQ(UnprotectData(sealed), kPassword);
+
+    std::string altered = allOnes;
+    altered[5] = '\xc6';
+    {
+        std::ofstream out(keyFile(), std::ios::binary | std::ios::trunc);
+        out << altered;
+    }
+    EXPECT_EQ(platform::detail::ReadKeyFileKey(keyFile()), std::nullopt);
+    EXPECT_EQ(UnprotectData(sealed), std::nullopt);
+
+    {
+        std::ofstream out(keyFile(), std::ios::binary | std::ios::trunc);
+        out << allOnes;
+    }
+    std::string withSlash;
+    for (int attempt = 0; attempt < 200 && withSlash.find('/', 3) == std::string::npos; ++attempt)
+        withSlash = Sealed(kPassword);
+    const auto slash = withSlash.find('/', 3);
+    ASSERT_NE(slash, std::string::npos) << "no sealed value with a '/' in 200";
+    for (const char stranger : {'\x80', '\xc6', '\xff'}) {
+        std::string changed = withSlash;
+        changed[slash] = stranger;
+        EXPECT_EQ(UnprotectData(changed), std::nullopt)
+            << static_cast<int>(static_cast<unsigned char>(stranger));
+    }
 }
 
 TEST_F(DataProtection, KeyFileOrFolderThatAnotherUserControlsIsNotUsed) {
