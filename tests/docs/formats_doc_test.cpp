@@ -267,6 +267,18 @@ TEST_F(FormatsDocument, ListOrderExampleIsTheListingsOrder) {
     EXPECT_EQ(platform::ListFiles(folder() + "/"), documented);
 }
 
+TEST_F(FormatsDocument, PageNamesAreThoseTheBuildTransforms) {
+    const auto rows = Doc().rows("page-names");
+    ASSERT_GE(rows.size(), 2u);
+    for (const auto& row : rows) {
+        ASSERT_EQ(row.size(), 2u);
+        const bool page = row[1].rfind("yes", 0) == 0;
+        ASSERT_TRUE(page || row[1] == "no") << row[1];
+        EXPECT_EQ(ModMain::IsPage(folder() + "/" + row[0]), page) << row[0];
+        EXPECT_EQ(ModMain::StoredAsRead(folder() + "/" + row[0], 1), !page) << row[0];
+    }
+}
+
 TEST_F(FormatsDocument, DateExamplesAreWhatTheBuildWrites) {
     const auto rows = Doc().rows("dates");
     ASSERT_GE(rows.size(), 3u);
