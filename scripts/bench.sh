@@ -26,3 +26,7 @@ echo "== MD5 against md5sum"
 "$bin/bench_md5" | tail -1
 echo "== viewer"
 xvfb-run -a -s "-screen 0 1280x1024x24" python3 "$top/bench/viewer/viewer_bench.py" --build "$build" --pairs "$pairs"
+echo "== printing to a PDF file against printToPdf"
+sandbox=()
+[ "$(id -u)" != 0 ] || sandbox=(env QTWEBENGINE_DISABLE_SANDBOX=1) # the engine refuses its sandbox as root
+xvfb-run -a -s "-screen 0 1280x1024x24" "${sandbox[@]}" "$bin/wd_bench_print" 20 "$pairs" 2>/dev/null | grep -v '^pair '

@@ -4,8 +4,9 @@
 #include "keystroke.h"
 #include "own_book.h"
 #include "page_transforms.h"
-#include "res_address.h"
+#include "pdf_file.h"
 #include "print_handler.h"
+#include "res_address.h"
 #include "test_book.h"
 #include "wait_for.h"
 #include "web_view.h"
@@ -13,6 +14,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -24,6 +26,8 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -44,7 +48,8 @@ namespace {
 // A failed wait names the line that waited.
 ::testing::AssertionResult WaitUntil(const std::function<bool()>& done,
                                      std::source_location where = std::source_location::current()) {
-    return testsupport::WaitFor("the condition of web_view_test.cpp line " + std::to_string(where.line()), done);
+    return testsupport::WaitFor("the condition of web_view_test.cpp line " + std::to_string(where.line()),
+                                done);
 }
 
 std::string PngBytes(int width, int height) {
@@ -59,6 +64,14 @@ std::string PngBytes(int width, int height) {
 
 std::string Page(const std::string& title, const std::string& body, const std::string& head = {}) {
     return "<html><head><title>" + title + "</title>" + head + "</head><body>" + body + "</body></html>";
+}
+
+// Six sheets when printed, each with its own marker word.
+std::string SheetsPage() {
+    std::string body;
+    for (int sheet = 1; sheet <= 6; ++sheet)
+        body += "<section style='break-after:page'><p>sheet" + std::to_string(sheet) + "marker</p></section>";
+    return Page("Sheets", body);
 }
 
 std::string MenuPage() {
@@ -105,6 +118,7 @@ protected:
             Content("menu1.htm", ModMain::BlockRightClick(MenuPage())),
             Content("menu3.htm", ModMain::HiddenPage(ModMain::BlockRightClick(MenuPage()))),
             Content("printing.htm", Page("Printing", "<p>print me</p>")),
+            Content("sheets.htm", SheetsPage()),
         };
         browsertest::MakeBook(QFile::encodeName(*bookPath_).toStdString(), resources);
         browser::SetOwnBook(QFile::encodeName(*bookPath_).toStdString());
@@ -221,7 +235,8 @@ TEST_F(Browser, AddressesFindTheirResource) {
         {Address("/23/solid.htm"), "Page not found", "solid.htm"},
         {Address("/"), "Page not found", "(no name)"},
         {"RES:///nonexistent/guide.exe/solid.htm", "Page not found", "solid.htm"},
-        {"RES://" WD_FIXTURES_DIR "/media/clip.webm/solid.htm", "Page not found", "solid.htm"}, // not a program
+        {"RES://" WD_FIXTURES_DIR "/media/clip.webm/solid.htm", "Page not found",
+         "solid.htm"},                                           // not a program
         {other + "/secret.htm", "Page not found", "secret.htm"}, // another book is never served
         {"data:text/html,<title>Elsewhere</title>", "Elsewhere", nullptr},
     };
@@ -245,7 +260,8 @@ TEST_F(Browser, PagesReadNothingOutsideTheirOwnBook) {
     const QString otherPage =
         browser::ResUrlFromAddress("RES://" + QFile::encodeName(*otherPath_).toStdString() + "/secret.htm")
             .toString(QUrl::FullyEncoded);
-    const QString filePicture = QUrl::fromLocalFile(WD_FIXTURES_DIR "/book/pic.png").toString(QUrl::FullyEncoded);
+    const QString filePicture =
+        QUrl::fromLocalFile(WD_FIXTURES_DIR "/book/pic.png").toString(QUrl::FullyEncoded);
     const QString helpers = R"(
         const xhr = url => new Promise(done => {
             try {
@@ -286,7 +302,8 @@ TEST_F(Browser, PagesReadNothingOutsideTheirOwnBook) {
         {"XMLHttpRequest of another book", "xhr('" + otherPage + "')", true},
         {"frame of another book", "frame('" + otherPage + "')", true},
     };
-    const std::string filePage = QUrl::fromLocalFile(folder + "/reader.htm").toString(QUrl::FullyEncoded).toStdString();
+    const std::string filePage =
+        QUrl::fromLocalFile(folder + "/reader.htm").toString(QUrl::FullyEncoded).toStdString();
     const std::string pages[] = {Address("/second.htm"), filePage};
     {
         QFile reader(folder + "/reader.htm");
@@ -299,7 +316,8 @@ TEST_F(Browser, PagesReadNothingOutsideTheirOwnBook) {
         for (const Attempt& attempt : attempts) {
             if (page == filePage && !attempt.fromFilePage)
                 continue;
-            const std::string result = JsLater("{" + helpers + attempt.call + ".then(r => window.result = r);}");
+            const std::string result =
+                JsLater("{" + helpers + attempt.call + ".then(r => window.result = r);}");
             EXPECT_EQ(result.find("SECRET"), std::string::npos) << attempt.what << ": " << result;
             EXPECT_EQ(result.rfind("loaded", 0), std::string::npos) << attempt.what << ": " << result;
         }
@@ -307,11 +325,13 @@ TEST_F(Browser, PagesReadNothingOutsideTheirOwnBook) {
     // A page from elsewhere cannot read the book either.
     const QString ownPage = browser::ResUrlFromAddress(Address("/second.htm")).toString(QUrl::FullyEncoded);
     ASSERT_TRUE(Load("data:text/html,<title>Elsewhere</title>"));
-    const std::string fromElsewhere = JsLater("{" + helpers + "xhr('" + ownPage + "').then(r => window.result = r);}");
+    const std::string fromElsewhere =
+        JsLater("{" + helpers + "xhr('" + ownPage + "').then(r => window.result = r);}");
     EXPECT_EQ(fromElsewhere.find("second"), std::string::npos) << fromElsewhere;
 
     ASSERT_TRUE(Load(Address("/second.htm")));
-    EXPECT_EQ(JsLater("{" + helpers + "xhr('links.htm').then(r => window.result = r.split(':')[0]);}"), "200");
+    EXPECT_EQ(JsLater("{" + helpers + "xhr('links.htm').then(r => window.result = r.split(':')[0]);}"),
+              "200");
     EXPECT_EQ(JsLater("{" + helpers + "picture('pic.png').then(r => window.result = r);}"), "loaded:13");
 }
 
@@ -487,6 +507,84 @@ TEST_F(Browser, CtrlPSentToTheFocusOpensOnePrintDialog) {
     EXPECT_EQ(browsertest::ReadFile(out.filePath("page.pdf").toStdString()).substr(0, 4), "%PDF");
 }
 
+// The reader picks "Print to File (PDF)", a range and a file in the real dialog, with a page layout of
+// their own in the printer: the file holds the text of exactly those sheets, on that layout.
+TEST_F(Browser, PrintToPdfFileKeepsTheTextWithTheDialogsLayoutAndRange) {
+    ASSERT_TRUE(Load(Address("/sheets.htm")));
+    browser::PrintHandler* print = web_->printHandler();
+    print->printer()->setPageLayout(QPageLayout(QPageSize(QPageSize::Letter), QPageLayout::Landscape,
+                                                QMarginsF(30, 10, 10, 10), QPageLayout::Millimeter));
+    web_->OpenPrintDialog();
+    ASSERT_TRUE(WaitUntil([&] { return print->dialog() && print->dialog()->isVisible(); }));
+    QPrintDialog* dialog = print->dialog();
+    auto* printers = dialog->findChild<QComboBox*>("printers");
+    ASSERT_NE(printers, nullptr);
+    const int pdf = printers->findText("Print to File (PDF)");
+    ASSERT_GE(pdf, 0);
+    printers->setCurrentIndex(pdf);
+    QTemporaryDir out;
+    const QString file = out.filePath("sheets.pdf");
+    dialog->findChild<QLineEdit*>("filename")->setText(file);
+    dialog->findChild<QRadioButton*>("printRange")->setChecked(true);
+    dialog->findChild<QSpinBox*>("to")->setValue(4);
+    dialog->findChild<QSpinBox*>("from")->setValue(2);
+    bool printed = false, ok = false;
+    QObject::connect(print, &browser::PrintHandler::printed, [&](bool result) {
+        printed = true;
+        ok = result;
+    });
+    QPushButton* printButton = nullptr;
+    for (auto* button : dialog->findChildren<QPushButton*>()) {
+        if (button->text().remove('&') == "Print")
+            printButton = button;
+    }
+    ASSERT_NE(printButton, nullptr);
+    printButton->click(); // the dialog checks its fields and sets the printer up, as for the reader
+    ASSERT_TRUE(WaitUntil([&] { return printed; }));
+    EXPECT_TRUE(ok);
+    EXPECT_FALSE(print->printing());
+
+    EXPECT_TRUE(testsupport::PdfEndsWhole(file));
+    EXPECT_EQ(testsupport::PdfInfo(file, "Pages"), "3");
+    EXPECT_TRUE(testsupport::PdfInfo(file, "Page size").startsWith("792 x 612 pts")) // Letter across
+        << testsupport::PdfInfo(file, "Page size").toStdString();
+    const QString text = testsupport::PdfText(file);
+    for (int sheet = 1; sheet <= 6; ++sheet)
+        EXPECT_EQ(text.contains(QString("sheet%1marker").arg(sheet)), sheet >= 2 && sheet <= 4)
+            << sheet << ": " << text.toStdString();
+    // The text starts at the 30 mm margin (85 points) plus the page's own few points.
+    const double left = testsupport::PdfLeftmostWord(file);
+    EXPECT_GE(left, 85.0);
+    EXPECT_LT(left, 100.0);
+}
+
+// Anything but a colour PDF file goes through the view's painting onto the printer, as a real printer
+// does; a grey-scale file is the case that runs without a printer.
+TEST_F(Browser, PrintOnAnythingButAPdfFileGoesThroughTheViewsPainting) {
+    ASSERT_TRUE(Load(Address("/printing.htm")));
+    browser::PrintHandler* print = web_->printHandler();
+    bool painted = false, written = false, printed = false, ok = false;
+    QObject::connect(web_->view(), &QWebEngineView::printFinished, [&] { painted = true; });
+    QObject::connect(web_->view(), &QWebEngineView::pdfPrintingFinished, [&] { written = true; });
+    QObject::connect(print, &browser::PrintHandler::printed, [&](bool result) {
+        printed = true;
+        ok = result;
+    });
+    QTemporaryDir out;
+    QPrinter grey(QPrinter::ScreenResolution);
+    grey.setOutputFormat(QPrinter::PdfFormat);
+    grey.setOutputFileName(out.filePath("grey.pdf"));
+    grey.setColorMode(QPrinter::GrayScale);
+    ASSERT_TRUE(print->PrintOn(&grey));
+    EXPECT_TRUE(print->printing());
+    ASSERT_TRUE(WaitUntil([&] { return printed; }));
+    EXPECT_TRUE(ok);
+    EXPECT_TRUE(painted);
+    EXPECT_FALSE(written);
+    EXPECT_FALSE(print->busy());
+    EXPECT_TRUE(testsupport::PdfEndsWhole(out.filePath("grey.pdf")));
+}
+
 // With printing forbidden neither Ctrl+P in the page nor window.print() opens the print dialog.
 TEST_F(Browser, ForbiddenPrintingOpensNoPrintDialog) {
     ASSERT_TRUE(Load(Address("/printing.htm")));
@@ -529,8 +627,9 @@ TEST_F(Browser, RightClickMenuAsTheProtectionModeAllows) {
         if (std::string(mode) != "0") {
             EXPECT_EQ(seen, "prevented");
             // The page has refused the menu; anything still on its way shows within this time.
-            (void)testsupport::WaitFor("a context menu the page refused", [] { return ShownMenu() != nullptr; },
-                                       std::chrono::milliseconds(2000));
+            (void)testsupport::WaitFor(
+                "a context menu the page refused", [] { return ShownMenu() != nullptr; },
+                std::chrono::milliseconds(2000));
             EXPECT_EQ(ShownMenu(), nullptr);
             continue;
         }

@@ -5,14 +5,23 @@
 #include <QWebEngineView>
 
 namespace browser {
+namespace {
+
+// The engine writes a PDF file itself, text and all, but only in colour: a grey-scale file keeps the
+// view's painting, whose PDF writer honours it.
+bool IsColourPdfFile(const QPrinter& printer) {
+    return printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty() &&
+           printer.colorMode() == QPrinter::Color;
+}
+
+} // namespace
 
 PrintHandler::PrintHandler(QWebEngineView* view, QWidget* dialogParent)
     : QObject(view), view_(view), dialogParent_(dialogParent),
       printer_(std::make_unique<QPrinter>(QPrinter::HighResolution)) {
-    connect(view_, &QWebEngineView::printFinished, this, [this](bool ok) {
-        busy_ = false;
-        Q_EMIT printed(ok);
-    });
+    connect(view_, &QWebEngineView::printFinished, this, &PrintHandler::Finish);
+    connect(view_, &QWebEngineView::pdfPrintingFinished, this,
+            [this](const QString&, bool ok) { Finish(ok); });
 }
 
 PrintHandler::~PrintHandler() = default;
@@ -37,8 +46,19 @@ bool PrintHandler::PrintOn(QPrinter* printer) {
     if (busy_)
         return false;
     busy_ = true;
-    view_->print(printer);
+    printing_ = true;
+    if (IsColourPdfFile(*printer)) {
+        view_->printToPdf(printer->outputFileName(), printer->pageLayout(), printer->pageRanges());
+    } else {
+        view_->print(printer);
+    }
     return true;
+}
+
+void PrintHandler::Finish(bool ok) {
+    busy_ = false;
+    printing_ = false;
+    Q_EMIT printed(ok);
 }
 
 } // namespace browser

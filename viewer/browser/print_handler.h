@@ -21,9 +21,12 @@ public:
     // Opens the print dialog; does nothing while a dialog is open or a print is running.
     void Print();
     // Prints the page on `printer` (what accepting the dialog does). False while a print runs.
+    // A PDF file is written by the engine itself, which keeps the page's text; anything else goes
+    // through the view's painting onto the printer.
     bool PrintOn(QPrinter* printer);
 
     bool busy() const { return busy_; }
+    bool printing() const { return printing_; }
     QPrintDialog* dialog() const { return dialog_; }
     QPrinter* printer() const { return printer_.get(); }
 
@@ -32,11 +35,14 @@ Q_SIGNALS:
     void printed(bool ok);
 
 private:
+    void Finish(bool ok);
+
     QWebEngineView* view_;
     QWidget* dialogParent_;
     std::unique_ptr<QPrinter> printer_;
     QPointer<QPrintDialog> dialog_;
     bool busy_ = false;
+    bool printing_ = false;
 };
 
 } // namespace browser
