@@ -9,6 +9,7 @@
 #include "line_control.h"
 #include "own_book.h"
 #include "pictures.h"
+#include "print_handler.h"
 #include "program_end.h"
 #include "qt_text.h"
 #include "twips.h"
@@ -32,6 +33,12 @@ template <typename Step> void Ignoring(Step&& step) {
     }
 }
 
+// A print still being written finishes first: ending during it would leave a cut-off file.
+void EndAfterPrinting(::WebView* web) {
+    Ignoring([&] { web->printHandler()->WaitForPrint(); });
+    viewer::EndProgram();
+}
+
 template <typename Set> void SetIfValid(double value, Set set) {
     if (value >= 0)
         set(value);
@@ -51,7 +58,8 @@ const std::array<ViewerWindow::CommandAction, 9> ViewerWindow::Commands = {{
     {"Exit", &ViewerWindow::Exit},
 }};
 
-ViewerWindow::ViewerWindow(frmAbout::Variant aboutVariant, std::string programFolder, std::string programFileName)
+ViewerWindow::ViewerWindow(frmAbout::Variant aboutVariant, std::string programFolder,
+                           std::string programFileName)
     : aboutVariant_(aboutVariant), programFolder_(std::move(programFolder)),
       programFileName_(std::move(programFileName)), surface_(new QWidget(this)) {
     setObjectName("frmmain");
@@ -76,9 +84,9 @@ ViewerWindow::ViewerWindow(frmAbout::Variant aboutVariant)
     : ViewerWindow(aboutVariant, platform::ProgramFolder(), platform::ProgramFileName()) {}
 
 ViewerWindow::~ViewerWindow() {
-    // Terminate: the program ends at once.
+    // Terminate: the program ends, once a running print is written.
     if (!unloaded_)
-        viewer::EndProgram();
+        EndAfterPrinting(WebView);
 }
 
 void ViewerWindow::Start() {
@@ -138,7 +146,7 @@ void ViewerWindow::Info() {
 
 void ViewerWindow::Exit() {
     Ignoring([&] { close(); });
-    viewer::EndProgram();
+    EndAfterPrinting(WebView);
 }
 
 std::string ViewerWindow::Caption() const {
@@ -217,7 +225,7 @@ void ViewerWindow::Form_Unload() {
         return;
     unloaded_ = true;
     viewer::PerformClosingAction(TxtTempText(), Caption(), this);
-    viewer::EndProgram();
+    EndAfterPrinting(WebView);
 }
 
 void ViewerWindow::resizeEvent(QResizeEvent* event) {

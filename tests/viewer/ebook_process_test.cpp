@@ -5,6 +5,7 @@
 #include "ebook_process.h"
 #include "fake_build_window.h"
 #include "modmain.h"
+#include "pdf_file.h"
 #include "scripted_desktop.h"
 
 #include <QBuffer>
@@ -185,6 +186,11 @@ protected:
         if (const QByteArray folder = qgetenv("WD_VIEWER_SHOTS"); !folder.isEmpty())
             shot.save(QString::fromLocal8Bit(folder) + "/" + name + ".png");
         return seen;
+    }
+
+    void Click(QPoint at) {
+        RunTool("xdotool", {"mousemove", QString::number(at.x()), QString::number(at.y())});
+        RunTool("xdotool", {"click", "1"});
     }
 
     void Key(const QString& window, const QStringList& keys) {
@@ -378,11 +384,6 @@ protected:
         std::filesystem::remove_all(content); // Qt cannot spell the Latin-1 name
         return result.outputPath;
     }
-
-    void Click(QPoint at) {
-        RunTool("xdotool", {"mousemove", QString::number(at.x()), QString::number(at.y())});
-        RunTool("xdotool", {"click", "1"});
-    }
 };
 
 TEST_F(NamedEbook, EveryNameIsReachedAndHiddenPagesReadAsWrittenInEveryMode) {
@@ -437,9 +438,8 @@ namespace {
 // Space press Cancel and the program ends. Had Alt+P pressed Ok, the wrong-password box would hold
 // the program open.
 TEST_F(EbookProcess, AltPMovesTheFocusToOkWithoutPressingIt) {
-    QProcess& process = Start(Build("stylist.tpl", 0, true, "index.htm", {}, [](FakeBuildWindow& w) {
-        w.exitMsg = false;
-    }));
+    QProcess& process =
+        Start(Build("stylist.tpl", 0, true, "index.htm", {}, [](FakeBuildWindow& w) { w.exitMsg = false; }));
     const XWindow prompt = WaitForWindow(process, "Password Required");
     RunTool("xdotool", {"windowfocus", "--sync", prompt.id, "type", "--delay", "30", "tulip7"});
     Key(prompt.id, {"alt+p"});
@@ -463,8 +463,8 @@ TEST_F(EbookProcess, RenamedOrLinkedEbookOpensWithItsPromptTitleAndHomePage) {
     ASSERT_TRUE(QDir().mkpath(elsewhere));
     const struct {
         const char* what;
-        QString file;   // the e-book's name on disk
-        QString start;  // what is started
+        QString file;  // the e-book's name on disk
+        QString start; // what is started
     } cases[] = {
         {"no extension", root.filePath("out/harbour-lights"), root.filePath("out/harbour-lights")},
         {"upper case", root.filePath("out/GUIDE.EXE"), root.filePath("out/GUIDE.EXE")},
@@ -476,8 +476,8 @@ TEST_F(EbookProcess, RenamedOrLinkedEbookOpensWithItsPromptTitleAndHomePage) {
             ASSERT_TRUE(QFile::rename(built, c.file));
         if (c.start != c.file)
             ASSERT_TRUE(QFile::link(c.file, c.start));
-        QProcess& process = ebooks.Start(c.start.toStdString(),
-                                         [&](QProcess& p) { p.setWorkingDirectory(elsewhere); });
+        QProcess& process =
+            ebooks.Start(c.start.toStdString(), [&](QProcess& p) { p.setWorkingDirectory(elsewhere); });
         GiveThePassword(WaitForWindow(process, "Password Required"));
         const XWindow window = WaitForWindow(process, "Harbour Lights");
         EXPECT_TRUE(WaitForColour(BrowserProbes(window.geometry), kHomeColour, "renamed"));
@@ -513,13 +513,14 @@ TEST_F(EbookProcess, AddressesReachTheDesktopOpenerWithAScheme) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.opening);
         QFile::remove(root.filePath("opener.log"));
-        QProcess& process = StartWithOpener(Build("stylist.tpl", 0, false, "index.htm", {}, [&](FakeBuildWindow& w) {
-            w.loadUrl = true;
-            w.loadUrlText = c.opening;
-            w.exitMsg = false;
-            w.exitUrl = c.closing != nullptr;
-            w.exitUrlText = c.closing ? c.closing : "";
-        }));
+        QProcess& process =
+            StartWithOpener(Build("stylist.tpl", 0, false, "index.htm", {}, [&](FakeBuildWindow& w) {
+                w.loadUrl = true;
+                w.loadUrlText = c.opening;
+                w.exitMsg = false;
+                w.exitUrl = c.closing != nullptr;
+                w.exitUrlText = c.closing ? c.closing : "";
+            }));
         const XWindow window = WaitForWindow(process, "Harbour Lights");
         if (c.closing) {
             // Exit, the last strip button: the closing address goes to the opener, then the program ends.
@@ -550,14 +551,15 @@ TEST_F(EbookProcess, NewWindowLinksShowOwnPagesHereAndWebPagesOnTheDesktop) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.home);
-        QProcess& process = StartWithOpener(Build(
-            "stylist.tpl", 0, false, c.home,
-            {{"blank.htm", "<html><body style='margin:0;background:#b4327a'><a target='_blank' "
-                           "href='page2.htm' style='" + full + "'></a></body></html>"},
-             {"opener.htm", "<html><body style='margin:0;height:100vh;background:#b4327a' "
-                            "onclick=\"window.open('https://quill.example/from-page');"
-                            "window.open('NOTES.HTM')\"></body></html>"}},
-            [](FakeBuildWindow& w) { w.exitMsg = false; }));
+        QProcess& process = StartWithOpener(
+            Build("stylist.tpl", 0, false, c.home,
+                  {{"blank.htm", "<html><body style='margin:0;background:#b4327a'><a target='_blank' "
+                                 "href='page2.htm' style='" +
+                                     full + "'></a></body></html>"},
+                   {"opener.htm", "<html><body style='margin:0;height:100vh;background:#b4327a' "
+                                  "onclick=\"window.open('https://quill.example/from-page');"
+                                  "window.open('NOTES.HTM')\"></body></html>"}},
+                  [](FakeBuildWindow& w) { w.exitMsg = false; }));
         const XWindow window = WaitForWindow(process, "Harbour Lights");
         const auto probes = BrowserProbes(window.geometry);
         ASSERT_TRUE(WaitForColour(probes, kHomeColour, "new-window-home"));
@@ -565,7 +567,8 @@ TEST_F(EbookProcess, NewWindowLinksShowOwnPagesHereAndWebPagesOnTheDesktop) {
         RunTool("xdotool", {"click", "1"});
         EXPECT_TRUE(WaitForColour(probes, c.colour, "new-window-shown"));
         if (c.colour == kNotesColour) {
-            EXPECT_TRUE(WaitUntil([&] { return OpenerLog().contains("https://quill.example/from-page"); }, 30000))
+            EXPECT_TRUE(
+                WaitUntil([&] { return OpenerLog().contains("https://quill.example/from-page"); }, 30000))
                 << "the opener got: " << OpenerLog().join(' ').toStdString();
         }
         process.kill();
@@ -612,7 +615,10 @@ public:
         qputenv("DISPLAY", ":" + number.trimmed());
         openbox_.start("openbox", {});
         ready_ = WaitUntil(
-            [] { return RunTool("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).contains("window id"); }, 30000);
+            [] {
+                return RunTool("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).contains("window id");
+            },
+            30000);
     }
     ~DesktopWithWindowManager() {
         for (QProcess* process : {&openbox_, &xvfb_}) {
@@ -635,9 +641,8 @@ private:
 TEST_F(EbookProcess, AfterAWrongPasswordTypingReplacesTheText) {
     DesktopWithWindowManager desktop;
     ASSERT_TRUE(desktop.ready()) << "no window manager came up on a display of the test's own";
-    const std::string book = Build("stylist.tpl", 0, true, "index.htm", {}, [](FakeBuildWindow& w) {
-        w.exitMsg = false;
-    });
+    const std::string book =
+        Build("stylist.tpl", 0, true, "index.htm", {}, [](FakeBuildWindow& w) { w.exitMsg = false; });
     auto click = [](QPoint at) {
         RunTool("xdotool", {"mousemove", "--sync", QString::number(at.x()), QString::number(at.y())});
         RunTool("xdotool", {"click", "1"});
@@ -648,12 +653,14 @@ TEST_F(EbookProcess, AfterAWrongPasswordTypingReplacesTheText) {
         QProcess& process = Start(book);
         const XWindow prompt = WaitForWindow(process, "Password Required");
         // The window manager gives the new prompt the focus; the reader types at once.
-        EXPECT_TRUE(WaitUntil([&] { return RunTool("xdotool", {"getactivewindow"}).trimmed() == prompt.id; }, 30000))
+        EXPECT_TRUE(
+            WaitUntil([&] { return RunTool("xdotool", {"getactivewindow"}).trimmed() == prompt.id; }, 30000))
             << "the prompt never became the active window";
         RunTool("xdotool", {"type", "--delay", "30", "tulip7"});
         click(okOf(prompt));
         const XWindow box = WaitForWindow(process, "Wrong Password");
-        EXPECT_TRUE(WaitUntil([&] { return RunTool("xdotool", {"getactivewindow"}).trimmed() == box.id; }, 30000))
+        EXPECT_TRUE(
+            WaitUntil([&] { return RunTool("xdotool", {"getactivewindow"}).trimmed() == box.id; }, 30000))
             << "the message box never became the active window";
         if (std::string(way) == "mouse")
             click(box.geometry.bottomRight() - QPoint(11 + 40, 11 + 12)); // its OK button
@@ -675,6 +682,51 @@ TEST_F(EbookProcess, AfterAWrongPasswordTypingReplacesTheText) {
         process.kill();
         process.waitForFinished(10000);
     }
+}
+
+// The reader prints a long page to a PDF file with the Print button and presses Exit while it is being
+// written: the program ends only once the file is whole, every sheet and its text in it.
+TEST_F(EbookProcess, ExitDuringAPrintEndsOnceThePdfFileIsWhole) {
+    DesktopWithWindowManager
+        desktop; // the window is active, so the Print button's Ctrl+P reaches the browser
+    ASSERT_TRUE(desktop.ready()) << "no window manager came up on a display of the test's own";
+    constexpr int kSheets = 300; // a few seconds of printing, well past the click on Exit
+    std::string page =
+        "<html><head><title>Long</title><style>body{background:" + kHomeColour.name().toStdString() +
+        "} section{break-after:page}</style></head><body>";
+    for (int sheet = 1; sheet <= kSheets; ++sheet)
+        page += "<section><h1>Chapter " + std::to_string(sheet) +
+                "</h1><p>The keeper wrote the evening's weather into the log.</p></section>";
+    page += "</body></html>";
+    const std::string book = Build("stylist.tpl", 0, false, "long.htm", {{"long.htm", page}},
+                                   [](FakeBuildWindow& w) { w.exitMsg = false; });
+    // The print dialog offers $HOME/print.pdf on a desktop without printers.
+    const QString home = root.filePath("home");
+    QDir().mkpath(home);
+    QProcess& process = ebooks.Start(book, [&](QProcess& p) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("HOME", home);
+        p.setProcessEnvironment(environment);
+        p.setWorkingDirectory(home);
+    });
+    const XWindow window = WaitForWindow(process, "Harbour Lights");
+    const auto probes = BrowserProbes(window.geometry);
+    // In the page's margin: text covers the middle, a scroll bar the right edge.
+    ASSERT_TRUE(WaitForColour({probes[1], probes[3]}, kHomeColour, "print-long-page"));
+    const QPoint strip = window.geometry.topLeft() + QPoint(28, 24);
+    Click(strip + QPoint(336, 0)); // cmdPrint
+    const XWindow dialog = WaitForWindow(process, "Print");
+    Key(dialog.id, {"Return"});
+    ASSERT_TRUE(WaitUntil([&] { return !FindWindow(process.processId(), "Print"); }, 30000));
+    const QString file = home + "/print.pdf";
+    ASSERT_FALSE(QFile::exists(file) && testsupport::PdfEndsWhole(file))
+        << "the print was over before Exit was pressed";
+    Click(strip + QPoint(448, 0)); // cmdExit
+    ASSERT_TRUE(process.waitForFinished(180000));
+    EXPECT_EQ(process.exitCode(), 0);
+    EXPECT_TRUE(testsupport::PdfEndsWhole(file));
+    EXPECT_EQ(testsupport::PdfInfo(file, "Pages"), QString::number(kSheets));
+    EXPECT_TRUE(testsupport::PdfText(file).contains(QString("Chapter %1").arg(kSheets)));
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "print_handler.h"
 
+#include <QApplication>
+#include <QEventLoop>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QWebEngineView>
@@ -53,6 +55,16 @@ bool PrintHandler::PrintOn(QPrinter* printer) {
         view_->print(printer);
     }
     return true;
+}
+
+void PrintHandler::WaitForPrint() {
+    if (!printing_)
+        return;
+    QEventLoop loop;
+    connect(this, &PrintHandler::printed, &loop, &QEventLoop::quit);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    QApplication::restoreOverrideCursor();
 }
 
 void PrintHandler::Finish(bool ok) {

@@ -24,6 +24,8 @@ public:
     // A PDF file is written by the engine itself, which keeps the page's text; anything else goes
     // through the view's painting onto the printer.
     bool PrintOn(QPrinter* printer);
+    // Returns once no print is running; meanwhile the engine's events run, the reader's input does not.
+    void WaitForPrint();
 
     bool busy() const { return busy_; }
     bool printing() const { return printing_; }
