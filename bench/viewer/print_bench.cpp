@@ -1,6 +1,7 @@
 // Prints one page of many sheets to a PDF file through the viewer's browser and print handler, and the
 // same page through a bare QWebEnginePage::printToPdf, in interleaved pairs; prints the time ratio.
 //   wd_bench_print [sheets = 20] [pairs = 7]      (on a display; Xvfb will do)
+#include "engine_loop.h"
 #include "exe_resources.h"
 #include "own_book.h"
 #include "print_handler.h"
@@ -24,29 +25,9 @@
 
 namespace {
 
-bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 600000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(1);
-    }
-    return true;
-}
-
-bool Load(QWebEnginePage* page, const QUrl& url) {
-    bool finished = false, ok = false;
-    auto c = QObject::connect(page, &QWebEnginePage::loadFinished, [&](bool r) {
-        finished = true;
-        ok = r;
-    });
-    page->setUrl(url);
-    WaitUntil([&] { return finished; });
-    QObject::disconnect(c);
-    return ok;
-}
+using benchloop::Load;
+using benchloop::Median;
+using benchloop::WaitUntil;
 
 // Text on every sheet, as a book's chapter would have it.
 std::string SheetsPage(int sheets) {
@@ -70,12 +51,6 @@ double Timed(const std::function<void()>& start, const std::function<bool()>& fi
     if (!WaitUntil(finished))
         return -1;
     return static_cast<double>(timer.nsecsElapsed()) / 1e6;
-}
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const auto n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 } // namespace

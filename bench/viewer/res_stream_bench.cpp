@@ -2,6 +2,7 @@
 // second scheme, in interleaved pairs, each timed by the page that pulls it; prints the throughput ratio.
 //   wd_bench_res_stream [megabytes = 200] [pairs = 5]      (on a display; Xvfb will do)
 #include "content_types.h"
+#include "engine_loop.h"
 #include "exe_resources.h"
 #include "own_book.h"
 #include "web_profile.h"
@@ -27,6 +28,10 @@
 
 namespace {
 
+using benchloop::Load;
+using benchloop::Median;
+using benchloop::WaitUntil;
+
 constexpr char kPlainScheme[] = "plainfile";
 
 class PlainFileHandler final : public QWebEngineUrlSchemeHandler {
@@ -44,30 +49,6 @@ public:
         job->reply(browser::ContentTypeForName(path.toStdString()), file);
     }
 };
-
-bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 600000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(1);
-    }
-    return true;
-}
-
-bool Load(QWebEngineView* view, const QUrl& url) {
-    bool finished = false, ok = false;
-    auto c = QObject::connect(view, &QWebEngineView::loadFinished, [&](bool r) {
-        finished = true;
-        ok = r;
-    });
-    view->setUrl(url);
-    WaitUntil([&] { return finished; });
-    QObject::disconnect(c);
-    return ok;
-}
 
 // Milliseconds the page took to pull big.bin completely, or a negative number on failure.
 double Pull(QWebEngineView* view, qint64 expectedBytes) {
@@ -96,12 +77,6 @@ double Pull(QWebEngineView* view, qint64 expectedBytes) {
         return -1;
     }
     return parts[0].toDouble();
-}
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const auto n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 } // namespace
@@ -167,7 +142,7 @@ int main(int argc, char** argv) {
         double resMs = -1, plainMs = -1;
         for (int leg = 0; leg < 2; ++leg) {
             const bool res = (leg == 0) == (i % 2 == 0); // alternate which goes first
-            if (!Load(view, res ? resPage : plainPage)) {
+            if (!Load(view->page(), res ? resPage : plainPage)) {
                 std::fprintf(stderr, "page did not load\n");
                 return 1;
             }
@@ -182,9 +157,10 @@ int main(int argc, char** argv) {
                     resRates.back(), plainMs, plainRates.back());
     }
     const auto [least, most] = std::minmax_element(ratios.begin(), ratios.end());
-    std::printf("streaming %lld MB, res / plain file: ratio %.3f (min %.3f, max %.3f; median of %d pair ratios), "
-                "goal >= 0.9; medians %.0f against %.0f MB/s\n",
-                static_cast<long long>(megabytes), Median(ratios), *least, *most, pairs, Median(resRates),
-                Median(plainRates));
+    std::printf(
+        "streaming %lld MB, res / plain file: ratio %.3f (min %.3f, max %.3f; median of %d pair ratios), "
+        "goal >= 0.9; medians %.0f against %.0f MB/s\n",
+        static_cast<long long>(megabytes), Median(ratios), *least, *most, pairs, Median(resRates),
+        Median(plainRates));
     return 0;
 }
