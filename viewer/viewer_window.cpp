@@ -23,6 +23,7 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <exception>
+#include <limits>
 
 namespace {
 
@@ -76,6 +77,8 @@ ViewerWindow::ViewerWindow(frmAbout::Variant aboutVariant, std::string programFo
     txtTemp->setObjectName("txtTemp");
     txtTemp->setGeometry(viewer::TwipRect(4680, 3600, 3015, 285));
     txtTemp->setVisible(false);
+    // The closing action is kept whole: a line edit would cut it at 32,767 characters.
+    txtTemp->setMaxLength(std::numeric_limits<int>::max());
 
     resize(viewer::Px(7995), viewer::Px(4365));
 }

@@ -310,6 +310,29 @@ TEST_F(StripWindowTest, ClosingTheWindowOpensTheClosingAddress) {
     EXPECT_EQ(Ends(), 1);
 }
 
+// Closing texts far longer than a single-line box holds by default arrive whole, line breaks included.
+TEST_F(StripWindowTest, LongClosingMessageAndAddressArriveWhole) {
+    const std::string message = "Thanks\r\nfor reading " + std::string(40000, 'm') + " the end";
+    const std::string address = "https://bye.example/" + std::string(70000, 'a') + "?end=1";
+    for (const auto& [kind, text] : {std::pair{"MSG", message}, std::pair{"URL", address}}) {
+        SCOPED_TRACE(kind);
+        desktop.msgBoxes.clear();
+        desktop.opened.clear();
+        SettingsBag bag = viewertest::BuiltSettings("Garden Notes");
+        bag.WriteProperty("Exit", kind);
+        bag.WriteProperty("ExitValue", Encoded(text));
+        auto window = Started(bag);
+        window->close();
+        if (std::string(kind) == "MSG") {
+            ASSERT_EQ(desktop.msgBoxes.size(), 1u);
+            EXPECT_TRUE(desktop.msgBoxes[0].text == message) << desktop.msgBoxes[0].text.size();
+        } else {
+            ASSERT_EQ(desktop.opened.size(), 1u);
+            EXPECT_TRUE(desktop.opened[0] == address) << desktop.opened[0].size();
+        }
+    }
+}
+
 TEST_F(StripWindowTest, TemplateAloneOpensOnDefaults) {
     browsertest::MakeBook(folder.File("stylist.tpl"), {});
     StripWindow window(StripSettingsFor("stylist"), folder.path(), "stylist.tpl");
