@@ -652,6 +652,21 @@ TEST_F(Browser, RightClickMenuAsTheProtectionModeAllows) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
             return source.contains("<p>source marker 7731</p>");
         })) << source.toStdString();
+        // The source window's own menu leaves out the same items.
+        QWebEngineView* sourceView = web_->sourceWindow();
+        QWidget* sourceInput = sourceView->focusProxy();
+        ASSERT_NE(sourceInput, nullptr);
+        const QPoint middle(sourceInput->width() / 2, sourceInput->height() / 2);
+        QTest::mouseMove(sourceInput, middle);
+        QTest::mousePress(sourceInput, Qt::RightButton, {}, middle);
+        QTest::mouseRelease(sourceInput, Qt::RightButton, {}, middle);
+        ASSERT_TRUE(WaitUntil([] { return ShownMenu() != nullptr; }))
+            << "no context menu in the source window";
+        const QList<QAction*> sourceItems = ShownMenu()->actions();
+        EXPECT_FALSE(sourceItems.isEmpty());
+        for (auto missing : {QWebEnginePage::SavePage, QWebEnginePage::InspectElement})
+            EXPECT_FALSE(sourceItems.contains(sourceView->page()->action(missing))) << missing;
+        ShownMenu()->close();
         web_->sourceWindow()->close();
     }
 }

@@ -161,11 +161,11 @@ void WebView::ForbidPrinting() {
 }
 
 // The e-book's own pages open in this browser, any other address in the desktop's browser; the page
-// source opens in a window of its own.
+// source opens in a window of its own, whose menu offers no more than the book's.
 void WebView::OpenNewWindow(QWebEngineNewWindowRequest& request) {
     const QUrl url = request.requestedUrl();
     if (url.scheme() == QLatin1String("view-source")) {
-        auto* window = new QWebEngineView(this);
+        auto* window = new BookView(this);
         window->setWindowFlag(Qt::Window);
         window->setAttribute(Qt::WA_DeleteOnClose);
         window->setPage(new QWebEnginePage(browser::SharedProfile(), window));
