@@ -31,6 +31,9 @@ QWebEngineProfile* SharedProfile() {
         // A page, also a file: page reached from a book, reads no other local file.
         profile->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
         profile->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+        // Addresses of schemes the engine does not load go out only from a reader's click or key.
+        profile->settings()->setUnknownUrlSchemePolicy(
+            QWebEngineSettings::AllowUnknownUrlSchemesFromUserInteraction);
     }
     return profile;
 }

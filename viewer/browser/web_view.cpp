@@ -72,10 +72,46 @@ protected:
     }
 };
 
+// Addresses a reader may follow out of the book, to the desktop's browser or mail program.
+bool LeavesTheBook(const QUrl& url) {
+    const QString scheme = url.scheme();
+    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https") ||
+                             scheme == QLatin1String("mailto"));
+}
+
+// Schemes whose addresses the engine loads itself; any other one it would hand to the desktop.
+bool LoadedInside(const QUrl& url) {
+    static const QStringList schemes = {QString::fromLatin1(browser::kResScheme),
+                                        QStringLiteral("http"),
+                                        QStringLiteral("https"),
+                                        QStringLiteral("file"),
+                                        QStringLiteral("about"),
+                                        QStringLiteral("data"),
+                                        QStringLiteral("blob"),
+                                        QStringLiteral("view-source")};
+    return schemes.contains(url.scheme());
+}
+
+// The engine asks here before it hands an address of another scheme to the desktop, and only after a
+// reader's click or key: a mail address goes to the desktop's opener, every other scheme nowhere.
+class BookPage final : public QWebEnginePage {
+public:
+    using QWebEnginePage::QWebEnginePage;
+
+protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override {
+        if (LoadedInside(url))
+            return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
+        if (LeavesTheBook(url) && type == NavigationTypeLinkClicked)
+            platform::desktop().OpenAddress(url.toString(QUrl::FullyEncoded).toStdString());
+        return false;
+    }
+};
+
 } // namespace
 
 WebView::WebView(QWidget* parent) : QWidget(parent), view_(new BookView(this)) {
-    view_->setPage(new QWebEnginePage(browser::SharedProfile(), view_));
+    view_->setPage(new BookPage(browser::SharedProfile(), view_));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(view_);
@@ -160,15 +196,15 @@ void WebView::ForbidPrinting() {
     printingForbidden_ = true;
 }
 
-// The e-book's own pages open in this browser, any other address in the desktop's browser; the page
-// source opens in a window of its own, whose menu offers no more than the book's.
+// The e-book's own pages open in this browser, a web address that the reader opened in the desktop's
+// browser; the page source opens in a window of its own, whose menu offers no more than the book's.
 void WebView::OpenNewWindow(QWebEngineNewWindowRequest& request) {
     const QUrl url = request.requestedUrl();
     if (url.scheme() == QLatin1String("view-source")) {
         auto* window = new BookView(this);
         window->setWindowFlag(Qt::Window);
         window->setAttribute(Qt::WA_DeleteOnClose);
-        window->setPage(new QWebEnginePage(browser::SharedProfile(), window));
+        window->setPage(new BookPage(browser::SharedProfile(), window));
         connect(window, &QWebEngineView::titleChanged, window, &QWidget::setWindowTitle);
         request.openIn(window->page());
         window->resize(size().expandedTo(QSize(640, 480)));
@@ -180,7 +216,8 @@ void WebView::OpenNewWindow(QWebEngineNewWindowRequest& request) {
         view_->setUrl(url);
         return;
     }
-    if (url.isValid() && !url.isEmpty() && url.scheme() != QLatin1String("about"))
+    // A script alone opens nothing outside the book.
+    if (request.isUserInitiated() && LeavesTheBook(url))
         platform::desktop().OpenAddress(url.toString(QUrl::FullyEncoded).toStdString());
 }
 

@@ -1,0 +1,67 @@
+// Built e-books started as programs, for what they must keep to themselves: what a page may hand to
+// the desktop's opener.
+#include "ebook_fixture.h"
+
+#include <algorithm>
+
+namespace {
+
+using namespace ebooktest;
+
+// Five stripes down the page, each a link; the script tries every way out that needs no reader.
+std::string WaysOutPage() {
+    const char* links[] = {
+        "href='foo:clicked'",
+        "href='file:///etc/hosts' target='_blank'",
+        "href='data:text/html,hi' target='_blank'",
+        "href='mailto:reader@example.com'",
+        "href='https://web.example/clicked' target='_blank'",
+    };
+    std::string page = "<html><body style='margin:0;background:#b4327a'>";
+    for (int i = 0; i < 5; ++i)
+        page +=
+            std::string("<a ") + links[i] +
+            " style='display:block;position:fixed;left:0;right:0;height:20%;top:" + std::to_string(i * 20) +
+            "%'></a>";
+    page += "<script>"
+            "for (let i = 0; i < 5; ++i) window.open('http://scripted.example/' + i);"
+            "for (const a of ['data:text/html,x', 'file:///etc/hosts', 'javascript:void(0)', 'foo:scripted',"
+            "                 'mailto:scripted@example.com', 'https://scripted.example/'])"
+            "  window.open(a);"
+            "setTimeout(() => { location.href = 'mailto:timer@example.com'; }, 50);"
+            "</script></body></html>";
+    return page;
+}
+
+// Only web addresses leave the book, and only when the reader clicks them: scripts open nothing,
+// other schemes open nothing even from a click.
+TEST_F(EbookProcess, OnlyWebAddressesTheReaderClicksReachTheDesktopOpener) {
+    QProcess& process =
+        StartWithOpener(Build("stylist.tpl", 0, false, "ways.htm", {{"ways.htm", WaysOutPage()}},
+                              [](FakeBuildWindow& w) { w.exitMsg = false; }));
+    const XWindow window = WaitForWindow(process, "Harbour Lights");
+    const auto probes = BrowserProbes(window.geometry);
+    ASSERT_TRUE(WaitForColour(probes, kHomeColour, "ways-out"));
+    const int top = window.geometry.top() + 60, bottom = window.geometry.bottom() - 27;
+    for (int stripe = 0; stripe < 5; ++stripe) {
+        const int y = top + (bottom - top) * (2 * stripe + 1) / 10;
+        RunTool("xdotool", {"mousemove", QString::number(window.geometry.center().x()), QString::number(y)});
+        RunTool("xdotool", {"click", "1"});
+    }
+    const QStringList clicked = {"https://web.example/clicked", "mailto:reader@example.com"};
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            const QStringList log = OpenerLog();
+            return std::all_of(clicked.begin(), clicked.end(),
+                               [&](const QString& a) { return log.contains(a); });
+        },
+        30000))
+        << "the opener got: " << OpenerLog().join(' ').toStdString();
+    process.kill();
+    process.waitForFinished(10000);
+    QStringList log = OpenerLog();
+    log.sort();
+    EXPECT_EQ(log.join(' ').toStdString(), clicked.join(' ').toStdString());
+}
+
+} // namespace
