@@ -175,8 +175,17 @@ std::string collect(std::string_view page, std::int16_t mode, std::size_t room) 
     return text;
 }
 
-bool endsWith(const std::string& text, std::string_view tail) {
-    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+// `tail` in lower case; only the ASCII letters of the text fold.
+bool endsWithIgnoringAsciiCase(const std::string& text, std::string_view tail) {
+    if (text.size() < tail.size())
+        return false;
+    const std::size_t from = text.size() - tail.size();
+    for (std::size_t i = 0; i < tail.size(); ++i) {
+        const char c = text[from + i];
+        if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != tail[i])
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -186,7 +195,7 @@ std::int16_t ProtectionMode(int norightclick, int EncryptContent) {
 }
 
 bool IsPage(const std::string& path) {
-    return endsWith(path, "htm") || endsWith(path, "tml");
+    return endsWithIgnoringAsciiCase(path, "htm") || endsWithIgnoringAsciiCase(path, "tml");
 }
 
 std::string ReadFileText(const std::string& path) {

@@ -14,7 +14,9 @@ namespace ModMain {
 
 // 0: as read; 1: right click blocked; 2: hidden; 3: both. Each check box value is 0 or 1.
 std::int16_t ProtectionMode(int norightclick, int EncryptContent);
-// A page for the protection modes: the path ends in "htm" or "tml", in exactly that case.
+// The page rule: a content file is a page, which the protection modes transform, when its path ends
+// in "htm" or "tml", ASCII letter case ignored (index.htm, INDEX.HTM, a.Html, news.shtml). Every other
+// file is stored as read; mode 0 stores pages as read too.
 bool IsPage(const std::string& path);
 
 // The routines throw FileReadError when the file cannot be read.

@@ -14,13 +14,13 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
-#include <csignal>
 #include <map>
 #include <poll.h>
 #include <sys/resource.h>
@@ -160,10 +160,11 @@ public: // the cases below set the fixture up themselves
     QDate today{2026, 3, 7};
 };
 
-// The fixture's pages by the exact-case test of the last three characters; the rest are stored as
+// The fixture's pages by their last three characters, letter case ignored; the rest are stored as
 // read in every mode.
-const std::vector<std::string> kFixturePages = {"a.html", "b.shtml", "empty.htm", "index.htm", "notes.Html"};
-const std::vector<std::string> kFixtureOthers = {"PAGE.HTM", "pic.gif"};
+const std::vector<std::string> kFixturePages = {"PAGE.HTM",  "a.html",    "b.shtml",
+                                                "empty.htm", "index.htm", "notes.Html"};
+const std::vector<std::string> kFixtureOthers = {"pic.gif"};
 
 TEST_F(BuildTest, BuildsARunningEbookWithEveryCheckedFileInEachMode) {
     for (int mode = 0; mode < 4; ++mode) {
@@ -257,7 +258,8 @@ TEST_F(BuildTest, EbookBytesAreThoseOfEachTextWrittenWholeInListOrder) {
         ASSERT_GT(got.size(), want.size());
         // The resource section's last byte is a filler that the settings may be written over.
         const auto differ = std::mismatch(want.begin(), want.end() - 1, got.begin()).first - want.begin();
-        EXPECT_EQ(differ, static_cast<long>(want.size()) - 1) << "the e-book's bytes differ from offset " << differ;
+        EXPECT_EQ(differ, static_cast<long>(want.size()) - 1)
+            << "the e-book's bytes differ from offset " << differ;
         EXPECT_TRUE(readEbook(out + window.outfile).hasBag);
     }
 }
@@ -624,7 +626,8 @@ TEST_F(BuildTest, TemplateThatIsNoProgramGivesCompileError) {
         desktop.msgBoxes.clear();
         EXPECT_FALSE(build().built);
         ASSERT_EQ(desktop.msgBoxes.size(), 1u);
-        const std::string named = kCompileError + "\r\n\r\nThe template " + templates + "default.tpl cannot be used: ";
+        const std::string named =
+            kCompileError + "\r\n\r\nThe template " + templates + "default.tpl cannot be used: ";
         EXPECT_EQ(desktop.msgBoxes[0].text.substr(0, named.size()), named);
         EXPECT_EQ(desktop.msgBoxes[0].text.back(), '.');
         EXPECT_EQ(desktop.msgBoxes[0].icon, platform::MsgIcon::Critical);
@@ -650,8 +653,8 @@ TEST_F(BuildTest, TemplateWithResourcesTheReaderRefusesGivesCompileErrorNamingIt
 
     EXPECT_FALSE(build().built);
     ASSERT_EQ(desktop.msgBoxes.size(), 1u);
-    EXPECT_EQ(desktop.msgBoxes[0].text,
-              kCompileError + "\r\n\r\nThe template " + tpl + " cannot be used: resource block chain damaged.");
+    EXPECT_EQ(desktop.msgBoxes[0].text, kCompileError + "\r\n\r\nThe template " + tpl +
+                                            " cannot be used: resource block chain damaged.");
     EXPECT_EQ(desktop.msgBoxes[0].title, "Compile Error");
     EXPECT_TRUE(namesIn(out).empty());
 }
@@ -675,7 +678,8 @@ TEST_F(BuildTest, FullDiskNamesTheFileAndTheReasonAndKeepsTheEarlierEbook) {
         std::string detail;
     } cases[] = {
         {"storing content", templateSize + (64 << 10),
-         "The file " + content + "big.bin could not be stored in the ebook " + out + "book.exe: File too large."},
+         "The file " + content + "big.bin could not be stored in the ebook " + out +
+             "book.exe: File too large."},
         {"writing the settings", whole - longComment.size() / 2,
          "The ebook's settings could not be written to " + out + "book.exe: File too large."},
     };

@@ -91,11 +91,12 @@ TEST(PageTransforms, HiddenPageCarriesThePageAsHexText) {
     EXPECT_EQ(HiddenPage("\t\r\n\xE9\xFF\0"s), expectedHidden("090D0AE9FF00"));
 }
 
-TEST(PageTransforms, PageTestIsExactCase) {
-    // Only the last three characters count: "index.Html" ends in "tml" and is a page.
-    for (const char* page : {"/x/index.htm", "a.html", "news.shtml", "htm", "index.Html"})
+TEST(PageTransforms, PageTestIgnoresAsciiCase) {
+    // Only the last three characters count, in any ASCII case.
+    for (const char* page : {"/x/index.htm", "a.html", "news.shtml", "htm", "index.Html", "INDEX.HTM",
+                             "Page.HTM", "index.HTML", "/Site.HTM/x.hTm"})
         EXPECT_TRUE(IsPage(page)) << page;
-    for (const char* other : {"INDEX.HTM", "index.HTML", "pic.gif", "index.htm ", "tm", ""})
+    for (const char* other : {"pic.gif", "index.htm ", "index.htm~", "tm", "", "/x.htm/pic.gif"})
         EXPECT_FALSE(IsPage(other)) << other;
     const struct { int norightclick, encrypt, mode; } modes[] = {{0, 0, 0}, {1, 0, 1}, {0, 1, 2}, {1, 1, 3}};
     for (const auto& m : modes)
@@ -125,7 +126,7 @@ TEST(PageTransforms, RoutinesReadTheFileAndPickByMode) {
                                   HiddenPage(BlockRightClick(pageBytes))};
     for (std::int16_t mode = 0; mode < 4; ++mode) {
         EXPECT_EQ(ContentText(folder + "index.htm", mode), byMode[mode]) << mode;
-        EXPECT_EQ(ContentText(folder + "INDEX2.HTM", mode), pageBytes) << mode;
+        EXPECT_EQ(ContentText(folder + "INDEX2.HTM", mode), byMode[mode]) << mode; // any letter case
         EXPECT_EQ(ContentText(folder + "pic.gif", mode), binary) << mode;
     }
 }
