@@ -15,6 +15,7 @@
 #include "text_codec.h"
 
 #include <exception>
+#include <limits>
 #include <map>
 #include <optional>
 #include <sys/stat.h>
@@ -38,6 +39,31 @@ std::string AsciiUpper(std::string text) {
         if (c >= 'a' && c <= 'z')
             c = static_cast<char>(c - 'a' + 'A');
     return text;
+}
+
+// The names under a heading, ten at most, then a blank line; nothing when there are none.
+void AppendNames(std::string& text, const std::string& heading, const std::vector<std::string>& names) {
+    if (names.empty())
+        return;
+    text += heading + kCrLf;
+    constexpr std::size_t Shown = 10;
+    for (std::size_t i = 0; i < names.size() && i < Shown; ++i)
+        text += names[i] + kCrLf;
+    if (names.size() > Shown)
+        text += "and " + std::to_string(names.size() - Shown) + " more" + kCrLf;
+    text += kCrLf;
+}
+
+// True when the folder shown in the Project tab is the one whose files are listed.
+bool ShowsListedFolder(const std::string& shown) {
+    if (ProjectFolder.empty())
+        return false;
+    if (AddBackslash(shown) == ProjectFolder)
+        return true;
+    struct stat a {
+    }, b{};
+    return ::stat(shown.c_str(), &a) == 0 && ::stat(ProjectFolder.c_str(), &b) == 0 && S_ISDIR(a.st_mode) &&
+           a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 class Build {
@@ -71,6 +97,8 @@ private:
     // also the output folder holds the earlier builds.
     static bool LeftOut(const FileBytes& file, const std::optional<struct stat>& earlier);
     bool storeContent(OutputFile& output, const std::string& outputPath);
+    std::uint64_t leastSize(const std::string& templatePath, const std::string& outputPath, bool exact) const;
+    bool fitsInAnEbook(const std::string& templatePath, const std::string& outputPath);
     bool writeEbook(const std::string& outputPath, const std::string& templatePath,
                     const std::string& dateText);
     void offerToStart(const std::string& outputPath);
@@ -98,7 +126,27 @@ bool Build::checksPass() {
         window_.txthomepageSetFocus();
         return false;
     }
-    if (!FileFound(window_.txtpath() + window_.txthomepage())) {
+    if (window_.txthomepage().find_first_of("*?") != std::string::npos) {
+        message("The index page names one file of your project folder; " + window_.txthomepage() +
+                    " holds a wildcard (* or ?)." + kCrLf + kCrLf +
+                    "Enter the file name of your default index page, then build again.",
+                platform::MsgIcon::Information);
+        window_.SSTab1Select(1);
+        window_.txthomepageSetFocus();
+        return false;
+    }
+    // The files stored come from the folder that was listed: the folder checked is that one too, and
+    // it must be the one the Project tab shows.
+    if (!ShowsListedFolder(window_.txtpath())) {
+        message("The project folder shown, " + window_.txtpath() +
+                    ", is not the folder whose files are listed" +
+                    (ProjectFolder.empty() ? std::string() : ", " + ProjectFolder) + "." + kCrLf + kCrLf +
+                    "Press Browse on the Project tab to list the folder you want, then build again.",
+                platform::MsgIcon::Information);
+        window_.SSTab1Select(0);
+        return false;
+    }
+    if (!FileFound(ProjectFolder + window_.txthomepage())) {
         message(std::string("The index page name you entered was not found.") + kCrLf + kCrLf +
                     ProjectFolder + window_.txthomepage(),
                 platform::MsgIcon::Critical);
@@ -111,6 +159,14 @@ bool Build::checksPass() {
                     "Check it in the file list (Select All checks every file), then build again.",
                 platform::MsgIcon::Information);
         window_.SSTab1Select(1);
+        return false;
+    }
+    // An empty box would put the e-book wherever the builder happens to run.
+    if (Trim(window_.txtoutfolder()).empty()) {
+        message(std::string("You have not chosen an output folder for your ebook.") + kCrLf + kCrLf +
+                    "Press Browse beside Output Folder on the Build tab to choose one, then build again.",
+                platform::MsgIcon::Information);
+        window_.SSTab1Select(4);
         return false;
     }
     return true;
@@ -212,26 +268,72 @@ bool Build::storeContent(OutputFile& output, const std::string& outputPath) {
 }
 
 void Build::offerToStart(const std::string& outputPath) {
+    // The whole path: an output folder from a project file may be relative to where the builder runs.
+    const std::string program = OutputFile::Absolute(outputPath);
     std::string text =
-        std::string("Your ebook has now been compiled to") + kCrLf + kCrLf + outputPath + kCrLf + kCrLf;
-    if (!leftOut_.empty()) {
-        text += std::string("Left out, as they are ebooks themselves:") + kCrLf;
-        constexpr std::size_t Shown = 10;
-        for (std::size_t i = 0; i < leftOut_.size() && i < Shown; ++i)
-            text += leftOut_[i] + kCrLf;
-        if (leftOut_.size() > Shown)
-            text += "and " + std::to_string(leftOut_.size() - Shown) + " more" + kCrLf;
-        text += kCrLf;
-    }
+        std::string("Your ebook has now been compiled to") + kCrLf + kCrLf + program + kCrLf + kCrLf;
+    AppendNames(text, "Left out, as they are ebooks themselves:", leftOut_);
+    AppendNames(text, "Left out, as only the files directly in the project folder are stored: the folders",
+                platform::ListFolders(ProjectFolder));
     text += "You want to test it?";
     if (platform::desktop().MsgBox(window_.DialogOwner(), text, platform::MsgButtons::YesNo,
                                    platform::MsgIcon::None, "Compile Finished.") != platform::MsgResult::Yes)
         return;
     // A bare file name would be looked up on the search path; start the file that was built.
-    const std::string program = OutputFile::Absolute(outputPath);
     if (!platform::desktop().StartProgram(program, {}, platform::WindowStyle::Minimised))
         message(std::string("The ebook could not be started:") + kCrLf + kCrLf + program,
                 platform::MsgIcon::Critical);
+}
+
+// The least the e-book before its settings will hold: the template and the checked files, a hidden
+// page twice its size. With `exact`, earlier e-books among the files, which are left out, do not count.
+std::uint64_t Build::leastSize(const std::string& templatePath, const std::string& outputPath,
+                               bool exact) const {
+    const std::int16_t mode = ProtectionMode(window_.norightclick(), window_.EncryptContent());
+    std::optional<struct stat> earlier;
+    if (struct stat info{}; exact && ::stat(outputPath.c_str(), &info) == 0)
+        earlier = info;
+    struct stat info {};
+    std::uint64_t total =
+        ::stat(templatePath.c_str(), &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
+    const int count = window_.lstFilesCount();
+    for (int i = 0; i < count; ++i) {
+        if (!window_.lstFilesChecked(i))
+            continue;
+        const std::string path = ProjectFolder + window_.lstFilesItem(i);
+        std::uint64_t size = 0;
+        if (exact) {
+            try {
+                const FileBytes file(path);
+                if (LeftOut(file, earlier))
+                    continue;
+                size = file.size();
+            } catch (const FileReadError&) {
+                continue; // storing it says why
+            }
+        } else if (::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+            size = static_cast<std::uint64_t>(info.st_size);
+        }
+        total += mode >= 2 && !StoredAsRead(path, mode) ? 2 * size : size;
+    }
+    return total;
+}
+
+// The settings package records the e-book's length as a signed 32-bit number: known to be too large
+// before anything is copied, the build stops at once.
+bool Build::fitsInAnEbook(const std::string& templatePath, const std::string& outputPath) {
+    constexpr std::uint64_t Limit = std::numeric_limits<std::int32_t>::max();
+    if (leastSize(templatePath, outputPath, false) <= Limit)
+        return true;
+    const std::uint64_t size = leastSize(templatePath, outputPath, true);
+    if (size <= Limit)
+        return true;
+    message("The template and the files checked to include come to " + std::to_string(size >> 20) +
+                " MB, more than an ebook can hold: at most 2 GiB (" + std::to_string(Limit) + " bytes)." +
+                kCrLf + kCrLf + "Leave out some of the larger files, then build again.",
+            platform::MsgIcon::Critical);
+    window_.SSTab1Select(1);
+    return false;
 }
 
 // Everything written to the e-book happens here: when this returns, the file is complete, in place
@@ -298,7 +400,7 @@ BuildResult Build::run() {
         return {};
     }
 
-    if (!namesAreDistinct())
+    if (!namesAreDistinct() || !fitsInAnEbook(templatePath, outputPath))
         return {};
     // A template whose resources the e-book could not read would give an e-book that finds no page.
     if (std::string why; !platform::ResourceIndex::Load(templatePath, &why)) {

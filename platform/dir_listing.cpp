@@ -98,4 +98,23 @@ std::vector<std::string> ListFiles(const std::string& searchPath) {
     return names;
 }
 
+std::vector<std::string> ListFolders(const std::string& folder) {
+    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (dir == nullptr) {
+        return {};
+    }
+    std::vector<std::string> names;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        struct stat st {};
+        if (!name.empty() && name[0] != '.' && ::fstatat(::dirfd(dir), entry->d_name, &st, 0) == 0 &&
+            S_ISDIR(st.st_mode)) {
+            names.push_back(name);
+        }
+    }
+    ::closedir(dir);
+    std::sort(names.begin(), names.end(), LessIgnoringCase);
+    return names;
+}
+
 } // namespace platform

@@ -9,6 +9,9 @@
 namespace platform {
 
 std::vector<std::string> ListFiles(const std::string& searchPath);
+// The folders directly in a folder (symbolic links followed), no names starting with ".", sorted as
+// ListFiles sorts.
+std::vector<std::string> ListFolders(const std::string& folder);
 bool WildcardMatch(const std::string& pattern, const std::string& name); // ASCII case ignored
 
 } // namespace platform

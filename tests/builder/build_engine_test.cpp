@@ -389,15 +389,70 @@ TEST_F(BuildTest, FailedChecksStopBeforeAnythingIsWritten) {
          1,
          {}},
         {"unknown index page",
-         [](BuildTest& t) {
-             t.window.homepage = "missing.htm";
-             ProjectFolder = "/elsewhere/";
-         },
-         "The index page name you entered was not found.\r\n\r\n/elsewhere/missing.htm",
+         [](BuildTest& t) { t.window.homepage = "missing.htm"; },
+         "The index page name you entered was not found.\r\n\r\n.../content/missing.htm",
          platform::MsgIcon::Critical,
          {},
          0,
          {}},
+        {"index page with a wildcard",
+         [](BuildTest& t) { t.window.homepage = "*.htm"; },
+         "The index page names one file of your project folder; *.htm holds a wildcard (* or ?).\r\n\r\n"
+         "Enter the file name of your default index page, then build again.",
+         platform::MsgIcon::Information,
+         {1},
+         1,
+         {}},
+        {"index page with a question mark",
+         [](BuildTest& t) { t.window.homepage = "index.ht?"; },
+         "The index page names one file of your project folder; index.ht? holds a wildcard (* or ?).\r\n\r\n"
+         "Enter the file name of your default index page, then build again.",
+         platform::MsgIcon::Information,
+         {1},
+         1,
+         {}},
+        {"folder typed in is not the one listed",
+         [](BuildTest& t) {
+             // It has an index page of its own, so only the folder check tells the two apart.
+             fs::create_directory(t.base + "/other");
+             writeFile(t.base + "/other/index.htm", "<p>other</p>");
+             t.window.path = t.base + "/other/";
+         },
+         "The project folder shown, .../other/, is not the folder whose files are listed, "
+         ".../content/.\r\n\r\n"
+         "Press Browse on the Project tab to list the folder you want, then build again.",
+         platform::MsgIcon::Information,
+         {0},
+         0,
+         {}},
+        {"no folder listed",
+         [](BuildTest&) { ProjectFolder.clear(); },
+         "The project folder shown, .../content/, is not the folder whose files are listed.\r\n\r\n"
+         "Press Browse on the Project tab to list the folder you want, then build again.",
+         platform::MsgIcon::Information,
+         {0},
+         0,
+         {}},
+        {"empty output folder",
+         [](BuildTest& t) { t.window.outfolder = ""; },
+         "You have not chosen an output folder for your ebook.\r\n\r\n"
+         "Press Browse beside Output Folder on the Build tab to choose one, then build again.",
+         platform::MsgIcon::Information,
+         {4},
+         0,
+         {}},
+        {"content over 2 GiB",
+         [](BuildTest& t) {
+             // Sparse: as large as it says, without the disk space.
+             writeFile(t.content + "film.mp4", "");
+             fs::resize_file(t.content + "film.mp4", (std::uint64_t{2} << 30) - 1000);
+             t.relist();
+         },
+         "",
+         platform::MsgIcon::Critical,
+         {1},
+         0,
+         {"Build Progress 25%"}},
         {"index page is a folder",
          [](BuildTest& t) {
              fs::create_directory(t.content + "sub.htm");
@@ -444,8 +499,20 @@ TEST_F(BuildTest, FailedChecksStopBeforeAnythingIsWritten) {
         desktop.msgBoxes.clear();
         c.setup(*this);
         std::string message = c.message;
-        if (const auto at = message.find(".../content/"); at != std::string::npos)
-            message.replace(at, 12, content);
+        for (std::size_t at; (at = message.find(".../")) != std::string::npos;)
+            message.replace(at, 4, base + "/");
+        if (message.empty()) { // the size over the limit
+            const std::uint64_t size =
+                fs::file_size(templates + "default.tpl") + (std::uint64_t{2} << 30) - 1000 + [&] {
+                    std::uint64_t sum = 0;
+                    for (const auto& name : platform::ListFiles(content))
+                        sum += name == "film.mp4" ? 0 : fs::file_size(content + name);
+                    return sum;
+                }();
+            message = "The template and the files checked to include come to " + std::to_string(size >> 20) +
+                      " MB, more than an ebook can hold: at most 2 GiB (2147483647 bytes).\r\n\r\n"
+                      "Leave out some of the larger files, then build again.";
+        }
         EXPECT_FALSE(build().built);
         ASSERT_EQ(desktop.msgBoxes.size(), 1u);
         EXPECT_EQ(desktop.msgBoxes[0].text, message);
@@ -496,23 +563,25 @@ TEST_F(BuildTest, OutputNames) {
     }
 }
 
-TEST_F(BuildTest, EmptyOutputFolderBuildsInTheCurrentFolderAndYesStartsIt) {
+// An output folder read from a project may be relative: the e-book lands there, and the message and
+// the start name it whole.
+TEST_F(BuildTest, ARelativeOutputFolderIsNamedWholeAndYesStartsIt) {
     const std::string cwd = base + "/cwd";
-    fs::create_directory(cwd);
+    fs::create_directories(cwd + "/books");
     const QString before = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(cwd)));
-    window.outfolder = "";
+    window.outfolder = "books/";
     window.outfile = "rel";
     desktop.msgAnswers = {platform::MsgResult::Yes};
     const BuildResult result = build();
     QDir::setCurrent(before);
     ASSERT_TRUE(result.built);
-    EXPECT_EQ(result.outputPath, "rel.exe");
-    EXPECT_EQ(namesIn(cwd), std::vector<std::string>{"rel.exe"});
+    EXPECT_EQ(namesIn(cwd + "/books"), std::vector<std::string>{"rel.exe"});
+    const std::string whole = fs::canonical(cwd).string() + "/books/rel.exe";
     EXPECT_EQ(desktop.msgBoxes.back().text,
-              "Your ebook has now been compiled to\r\n\r\nrel.exe\r\n\r\nYou want to test it?");
+              "Your ebook has now been compiled to\r\n\r\n" + whole + "\r\n\r\nYou want to test it?");
     ASSERT_EQ(desktop.started.size(), 1u);
-    EXPECT_EQ(desktop.started[0].path, fs::canonical(cwd).string() + "/rel.exe");
+    EXPECT_EQ(desktop.started[0].path, whole);
     EXPECT_TRUE(desktop.started[0].arguments.empty());
     EXPECT_EQ(desktop.started[0].style, platform::WindowStyle::Minimised);
     EXPECT_EQ(run(shellQuoted(desktop.started[0].path)).first, "tiny program ran\n");
@@ -527,15 +596,54 @@ TEST_F(BuildTest, EmptyOutputFolderBuildsInTheCurrentFolderAndYesStartsIt) {
     EXPECT_EQ(desktop.msgBoxes[1].icon, platform::MsgIcon::Critical);
 }
 
+TEST_F(BuildTest, FoldersInTheContentFolderAreNamedAsLeftOut) {
+    const std::string kept = "Your ebook has now been compiled to\r\n\r\n" + out + "book.exe\r\n\r\n";
+    const std::string heading =
+        "Left out, as only the files directly in the project folder are stored: the folders\r\n";
+    ASSERT_TRUE(build().built);
+    EXPECT_EQ(desktop.msgBoxes.back().text, kept + "You want to test it?"); // none to name
+
+    fs::create_directories(content + "images/small");
+    fs::create_directory(content + "css");
+    fs::create_directory(content + ".git"); // hidden, as hidden files are
+    fs::create_directory(base + "/shared");
+    fs::create_directory_symlink(base + "/shared", content + "Linked");
+    desktop.msgBoxes.clear();
+    ASSERT_TRUE(build().built);
+    EXPECT_EQ(desktop.msgBoxes.back().text,
+              kept + heading + "css\r\nimages\r\nLinked\r\n\r\nYou want to test it?");
+
+    for (int i = 0; i < 9; ++i)
+        fs::create_directory(content + "part" + std::to_string(i));
+    desktop.msgBoxes.clear();
+    ASSERT_TRUE(build().built);
+    EXPECT_EQ(desktop.msgBoxes.back().text,
+              kept + heading +
+                  "css\r\nimages\r\nLinked\r\npart0\r\npart1\r\npart2\r\npart3\r\npart4\r\npart5\r\n"
+                  "part6\r\nand 2 more\r\n\r\nYou want to test it?");
+}
+
+// The folder shown may be spelled otherwise than the chooser left it, as long as it is the listed one.
+TEST_F(BuildTest, TheListedFolderShownWithoutItsSlashOrThroughALinkBuilds) {
+    fs::create_directory_symlink(content, base + "/link");
+    for (const std::string& shown :
+         {content.substr(0, content.size() - 1), base + "/link/", base + "/link"}) {
+        SCOPED_TRACE(shown);
+        window.path = shown;
+        desktop.msgBoxes.clear();
+        ASSERT_TRUE(build().built) << desktop.msgBoxes.front().text;
+        EXPECT_EQ(readEbook(out + "book.exe").content.count("INDEX.HTM"), 1u);
+    }
+}
+
 TEST_F(BuildTest, IndexPageMustBeAmongTheCheckedFiles) {
     const struct {
         const char* homepage;
         std::vector<std::string> unchecked; // every other entry is checked; "*" unchecks all
         bool builds;
     } cases[] = {
-        {"*.htm", {"index.htm"}, true}, // another page matches
-        {"INDEX.HTM", {}, true},        // letter case ignored, as the e-book's names are
-        {"index.htm", {"*"}, false},    // nothing checked: no longer a blank e-book
+        {"INDEX.HTM", {}, true},     // letter case ignored, as the e-book's names are
+        {"index.htm", {"*"}, false}, // nothing checked: no longer a blank e-book
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.homepage);

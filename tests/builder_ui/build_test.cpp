@@ -11,9 +11,11 @@
 #include "settings_bag.h"
 #include "text_codec.h"
 #include "ui_fixture.h"
+#include "wizard.h"
 
 #include <QAction>
 #include <QCheckBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -241,39 +243,105 @@ TEST_F(BuildTest, WithNoTemplateSelectedTheDefaultTemplateIsUsed) {
 
 TEST_F(BuildTest, EachCheckAnswersInTheWindow) {
     const std::string noFiles = "No project files were found please select your project folder.";
+    // The content folder listed, its index page named and every file ticked: only the case's change stops it.
+    const auto ready = [](BuildTest& t) {
+        t.ChooseContentFolder(t.content);
+        t.window->setTxthomepage("index.htm");
+        t.window->ui.cmdselall->click();
+        t.window->setTxtoutfile("harbour.exe");
+    };
     struct Case {
         const char* what;
         std::function<void(BuildTest&)> prepare;
-        std::string text;
+        std::function<std::string(BuildTest&)> text;
         MsgIcon icon;
         int tab;                     // the tab selected afterwards
         QWidget* (*focus)(frmmain&); // the control with the focus afterwards, when one is named
+        int start = 4;               // the tab selected before
     };
+    const auto fixed = [](std::string text) { return [text](BuildTest&) { return text; }; };
     const Case cases[] = {
-        {"empty folder box", [](BuildTest&) {}, noFiles, MsgIcon::Information, 0, nullptr},
-        {"empty list", [](BuildTest& t) { t.window->setTxtpath(t.MakeFolder("nothing", {})); }, noFiles,
-         MsgIcon::Information, 4, nullptr},
+        {"empty folder box", [](BuildTest&) {}, fixed(noFiles), MsgIcon::Information, 0, nullptr},
+        {"empty list", [](BuildTest& t) { t.window->setTxtpath(t.MakeFolder("nothing", {})); },
+         fixed(noFiles), MsgIcon::Information, 4, nullptr},
         {"blank index page",
          [](BuildTest& t) {
              t.ChooseContentFolder(t.content);
              t.window->setTxthomepage("   ");
          },
-         "You need to include the name of your default index page.", MsgIcon::Information, 1,
+         fixed("You need to include the name of your default index page."), MsgIcon::Information, 1,
          [](frmmain& w) -> QWidget* { return w.ui.txthomepage; }},
         {"missing index page",
          [](BuildTest& t) {
              t.ChooseContentFolder(t.content);
              t.window->setTxthomepage("nowhere.htm");
          },
-         "", MsgIcon::Critical, 4, nullptr},
+         [](BuildTest& t) {
+             return "The index page name you entered was not found.\r\n\r\n" + t.content + "/nowhere.htm";
+         },
+         MsgIcon::Critical, 4, nullptr},
+        {"index page with a wildcard",
+         [&](BuildTest& t) {
+             ready(t);
+             t.window->ui.txthomepage->clear();
+             QTest::keyClicks(t.window->ui.txthomepage, QStringLiteral("*.htm"));
+         },
+         fixed(
+             "The index page names one file of your project folder; *.htm holds a wildcard (* or ?).\r\n\r\n"
+             "Enter the file name of your default index page, then build again."),
+         MsgIcon::Information, 1, [](frmmain& w) -> QWidget* { return w.ui.txthomepage; }},
+        {"another folder typed in",
+         [&](BuildTest& t) {
+             ready(t);
+             const std::string other = t.MakeFolder("other", {{"index.htm", "<p>other</p>"}});
+             t.window->ui.txtpath->clear();
+             QTest::keyClicks(t.window->ui.txtpath, QString::fromStdString(other + "/"));
+         },
+         [](BuildTest& t) {
+             return "The project folder shown, " + t.window->txtpath() +
+                    ", is not the folder whose files are listed, " + t.content +
+                    "/.\r\n\r\nPress Browse on the Project tab to list the folder you want, then build "
+                    "again.";
+         },
+         MsgIcon::Information, 0, nullptr},
         {"index page not checked",
          [](BuildTest& t) {
              t.ChooseContentFolder(t.content);
              t.window->setTxthomepage("index.htm");
          },
-         "The index page index.htm is not among the files checked to include, so the ebook would have no "
-         "home page.\r\n\r\nCheck it in the file list (Select All checks every file), then build again.",
+         fixed(
+             "The index page index.htm is not among the files checked to include, so the ebook would have no "
+             "home page.\r\n\r\nCheck it in the file list (Select All checks every file), then build again."),
          MsgIcon::Information, 1, nullptr},
+        {"no output folder",
+         [&](BuildTest& t) {
+             ready(t);
+             t.window->setTxtoutfolder("");
+         },
+         fixed("You have not chosen an output folder for your ebook.\r\n\r\nPress Browse beside Output "
+               "Folder on "
+               "the Build tab to choose one, then build again."),
+         MsgIcon::Information, 4, nullptr, 2},
+        {"content over 2 GiB",
+         [&](BuildTest& t) {
+             // Sparse: as large as it says, without the disk space.
+             const std::string film = t.content + "/film.mp4";
+             WriteFile(film, "");
+             std::filesystem::resize_file(film, std::uint64_t{2} << 30);
+             ready(t);
+         },
+         [](BuildTest& t) {
+             std::uint64_t size = std::filesystem::file_size(TemplateFolder() + "/default.tpl");
+             for (const auto& entry : std::filesystem::directory_iterator(t.content))
+                 if (entry.is_regular_file() && entry.path().filename().string()[0] != '.')
+                     size += entry.file_size();
+             std::filesystem::remove(t.content + "/film.mp4");
+             return "The template and the files checked to include come to " + std::to_string(size >> 20) +
+                    " MB, more than an ebook can hold: at most 2 GiB (2147483647 bytes).\r\n\r\nLeave out "
+                    "some "
+                    "of the larger files, then build again.";
+         },
+         MsgIcon::Critical, 1, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -283,14 +351,10 @@ TEST_F(BuildTest, EachCheckAnswersInTheWindow) {
         window->show();
         ModMain::ProjectFolder.clear();
         c.prepare(*this);
-        window->ui.SSTab1->setCurrentIndex(4);
+        window->ui.SSTab1->setCurrentIndex(c.start);
         window->ui.cmdcompile->click();
         ASSERT_EQ(desktop.msgBoxes.size(), 1u);
-        const std::string expected = c.text.empty()
-                                         ? "The index page name you entered was not found.\r\n\r\n" +
-                                               ModMain::ProjectFolder + "nowhere.htm"
-                                         : c.text;
-        EXPECT_EQ(desktop.msgBoxes[0].text, expected);
+        EXPECT_EQ(desktop.msgBoxes[0].text, c.text(*this));
         EXPECT_EQ(desktop.msgBoxes[0].icon, c.icon);
         EXPECT_EQ(desktop.msgBoxes[0].title, window->Caption());
         EXPECT_EQ(window->ui.SSTab1->currentIndex(), c.tab);
@@ -299,6 +363,46 @@ TEST_F(BuildTest, EachCheckAnswersInTheWindow) {
         }
         EXPECT_FALSE(window->ui.Bar2->isHidden());
     }
+}
+
+TEST_F(BuildTest, CompileFinishedNamesTheFoldersLeftOut) {
+    MakeFolder("book", {{"images/harbour.png", pictureBytes}, {"css/site.css", "p{}"}, {".cache/x", "x"}});
+    FillTheProject();
+    window->ui.cmdcompile->click();
+    ASSERT_FALSE(desktop.msgBoxes.empty());
+    EXPECT_EQ(desktop.msgBoxes.back().title, "Compile Finished.");
+    EXPECT_EQ(
+        desktop.msgBoxes.back().text,
+        "Your ebook has now been compiled to\r\n\r\n" + content.substr(0, content.rfind('/')) +
+            "/out/harbour.exe\r\n\r\nLeft out, as only the files directly in the project folder are stored: "
+            "the folders\r\ncss\r\nimages\r\n\r\nYou want to test it?");
+}
+
+// The wizard's steps taken without choosing an output folder in step 3 leave the main window's empty.
+TEST_F(BuildTest, AfterTheWizardWithoutAnOutputFolderTheBuildAsksForOne) {
+    const std::string cwd = MakeFolder("cwd", {});
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(cwd)));
+    {
+        wizard steps(*window);
+        steps.show();
+        desktop.folderAnswers.push_back(content);
+        steps.ui.browse1->click();
+        steps.ui.cmdNext1->click();
+        steps.ui.cmdNext2->click();
+        steps.ui.cmdNext3->click();
+        QTest::keyClicks(steps.ui.txtoutfile, QStringLiteral("guide"));
+        steps.ui.Command2->click();
+    }
+    window->setTxthomepage("index.htm");
+    window->ui.cmdselall->click();
+    window->ui.cmdcompile->click();
+    QDir::setCurrent(before);
+    ASSERT_EQ(desktop.msgBoxes.size(), 1u);
+    EXPECT_EQ(desktop.msgBoxes[0].text.rfind("You have not chosen an output folder for your ebook.", 0), 0u)
+        << desktop.msgBoxes[0].text;
+    EXPECT_EQ(window->ui.SSTab1->currentIndex(), 4);
+    EXPECT_TRUE(std::filesystem::is_empty(cwd));
 }
 
 TEST_F(BuildTest, RebuildingIntoTheContentFolderStoresNoEarlierEbook) {
@@ -320,8 +424,9 @@ TEST_F(BuildTest, RebuildingIntoTheContentFolderStoresNoEarlierEbook) {
         desktop.msgBoxes.clear();
         window->ui.cmdcompile->click();
         ASSERT_EQ(desktop.msgBoxes.size(), 1u);
-        EXPECT_NE(desktop.msgBoxes[0].text.find("Left out, as they are ebooks themselves:\r\nharbour.exe\r\n"),
-                  std::string::npos)
+        EXPECT_NE(
+            desktop.msgBoxes[0].text.find("Left out, as they are ebooks themselves:\r\nharbour.exe\r\n"),
+            std::string::npos)
             << desktop.msgBoxes[0].text;
         const auto type = platform::ResId::Number(ModMain::ContentResourceType);
         EXPECT_FALSE(Resource(output, type, "HARBOUR.EXE").has_value());

@@ -47,7 +47,7 @@ TEST_F(EbookProcess, LinksReachTheSecondPageItsPictureAndTheUpperCasePage) {
     }
 }
 
-TEST_F(EbookProcess, UpperCaseHomePageIsStoredAsReadAndShows) {
+TEST_F(EbookProcess, UpperCaseHomePageIsHiddenAsAnyPageAndShows) {
     QProcess& process = Start(Build("default.tpl", 3, false, "NOTES.HTM"));
     const XWindow window = WaitForWindow(process, "Harbour Lights");
     EXPECT_TRUE(WaitForColour(BrowserProbes(window.geometry), kNotesColour, "upper-case-home"));
