@@ -321,7 +321,7 @@ void frmmain::buildAboutTab() {
     ui.Label17->setMargin(6);
     ui.Label17->setCursor(Qt::PointingHandCursor);
     ui.Label17->setText(QStringLiteral(
-        "Warning: an e-book built here carries its pages, pictures and information inside one program "
-        "file, and cannot be taken apart again for editing. Keep your content folder and save your "
-        "project. Click here for what the e-book stores."));
+        "Warning: an e-book carries its pages, pictures and information inside one program file. The "
+        "password keeps readers out of the e-book's window but encrypts nothing: anyone who has the file "
+        "can read what it stores with other tools. Keep your content folder and save your project."));
 }

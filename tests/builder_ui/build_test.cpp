@@ -7,6 +7,7 @@
 #include "exe_resources.h"
 #include "md5.h"
 #include "modmain.h"
+#include "page_transforms.h"
 #include "qt_text.h"
 #include "settings_bag.h"
 #include "text_codec.h"
@@ -403,6 +404,28 @@ TEST_F(BuildTest, AfterTheWizardWithoutAnOutputFolderTheBuildAsksForOne) {
         << desktop.msgBoxes[0].text;
     EXPECT_EQ(window->ui.SSTab1->currentIndex(), 4);
     EXPECT_TRUE(std::filesystem::is_empty(cwd));
+}
+
+// The About tab's warning against what a built e-book holds: with a password and every protection
+// ticked, the files stand in the e-book's file for anyone to read.
+TEST_F(BuildTest, TheAboutWarningIsTrueOfABuiltEbook) {
+    FillTheProject();
+    QTest::mouseClick(window->ui.EncryptContent, Qt::LeftButton);
+    ASSERT_TRUE(window->passprotect() && window->norightclick() && window->EncryptContent());
+    window->ui.cmdcompile->click();
+    ASSERT_EQ(desktop.msgBoxes.back().title, "Compile Finished.");
+    const std::string bytes = ReadFile(content.substr(0, content.rfind('/')) + "/out/harbour.exe");
+    EXPECT_NE(bytes.find(pictureBytes), std::string::npos);
+    EXPECT_NE(bytes.find("body{color:navy}"), std::string::npos);
+    EXPECT_NE(bytes.find(StringToHex(ModMain::BlockRightClick(ReadFile(content + "/index.htm")))),
+              std::string::npos);
+
+    const QLabel* warning = window->ui.Label17;
+    const std::string text = warning->text().toStdString();
+    EXPECT_EQ(text.find("cannot be taken apart"), std::string::npos) << text;
+    EXPECT_NE(text.find("encrypts nothing"), std::string::npos) << text;
+    EXPECT_NE(text.find("can read what it stores with other tools"), std::string::npos) << text;
+    EXPECT_LE(warning->heightForWidth(warning->width()), warning->height()); // shown whole
 }
 
 TEST_F(BuildTest, RebuildingIntoTheContentFolderStoresNoEarlierEbook) {
