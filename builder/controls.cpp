@@ -43,9 +43,8 @@ void BarLabel::setFill(QWidget* fill) {
 }
 
 bool BarLabel::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == fill_ &&
-        (event->type() == QEvent::Resize || event->type() == QEvent::Move || event->type() == QEvent::Show ||
-         event->type() == QEvent::Hide))
+    if (watched == fill_ && (event->type() == QEvent::Resize || event->type() == QEvent::Move ||
+                             event->type() == QEvent::Show || event->type() == QEvent::Hide))
         update();
     return QLabel::eventFilter(watched, event);
 }
@@ -69,21 +68,36 @@ namespace {
 
 class RowDelegate final : public QStyledItemDelegate {
 public:
-    RowDelegate(FileListBox* list) : QStyledItemDelegate(list), list_(list) {}
+    RowDelegate(QListWidget* list, int rowHeight) : QStyledItemDelegate(list), rowHeight_(rowHeight) {}
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        return {QStyledItemDelegate::sizeHint(option, index).width(), list_->RowHeight()};
+        return {QStyledItemDelegate::sizeHint(option, index).width(), rowHeight_};
     }
 
 private:
-    FileListBox* list_;
+    int rowHeight_;
 };
 
 } // namespace
 
+void FitWholeRows(QListWidget* list, int rowHeight) {
+    if (!dynamic_cast<RowDelegate*>(list->itemDelegate()))
+        list->setItemDelegate(new RowDelegate(list, rowHeight));
+    list->setUniformItemSizes(true);
+    // A scroll bar along the foot would cover part of the last row; long names are cut short instead.
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    const int frame = 2 * list->frameWidth();
+    const int rows = std::max(1, (list->height() - frame) / rowHeight);
+    list->resize(list->width(), rows * rowHeight + frame);
+}
+
+int CheckRowHeight(const QListWidget* list) {
+    const int indicator = list->style()->pixelMetric(QStyle::PM_IndicatorHeight, nullptr, list);
+    return std::max(list->fontMetrics().height(), indicator) + 2;
+}
+
 FileListBox::FileListBox(QWidget* parent) : QListWidget(parent) {
     setSelectionMode(QAbstractItemView::SingleSelection);
     setUniformItemSizes(true);
-    setItemDelegate(new RowDelegate(this));
 }
 
 int FileListBox::RowHeight() const {
@@ -91,9 +105,7 @@ int FileListBox::RowHeight() const {
 }
 
 void FileListBox::FitWholeRows() {
-    const int frame = 2 * frameWidth();
-    const int rows = std::max(1, (height() - frame) / RowHeight());
-    resize(width(), rows * RowHeight() + frame);
+    ::FitWholeRows(this, RowHeight());
 }
 
 void FileListBox::setPath(const std::string& folder) {

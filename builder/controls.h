@@ -52,6 +52,12 @@ private:
     QWidget* fill_ = nullptr;
 };
 
+// Rows of one height in a list box, and the box cut down to the whole rows that fit its height, so
+// that no entry shows only in part; the box's frame as it stands counts. Long names are cut short.
+void FitWholeRows(QListWidget* list, int rowHeight);
+// The height of a row that carries a check box before its name.
+int CheckRowHeight(const QListWidget* list);
+
 // The files of one folder whose names match a pattern, one entry each, as the listing orders them.
 class FileListBox : public QListWidget {
     Q_OBJECT

@@ -137,6 +137,8 @@ void frmmain::Form_Load(const std::string& commandLine) {
     ui.lbVer->adjustSize();
     ui.File1->setPath(platform::ProgramFolder() + "/template");
     WindowHelpers::FlattenControls(this);
+    // The flat border is thinner: fitted again, the list still ends at a whole row.
+    FitWholeRows(ui.lstFiles, CheckRowHeight(ui.lstFiles));
     setWindowTitle(platform::FromText(RunTimeCaption()));
     ui.Label20->setText(
         QStringLiteral("Ver. %1.%2 Build %3").arg(version.major).arg(version.minor).arg(version.revision));

@@ -184,6 +184,7 @@ void frmmain::buildContentTab() {
     // at a time, cost the same however long the list is.
     ui.lstFiles->setUniformItemSizes(true);
     ui.lstFiles->setLayoutMode(QListView::Batched);
+    FitWholeRows(ui.lstFiles, CheckRowHeight(ui.lstFiles));
     ui.Label10 = At(HelpMark(frame, "Label10"), 5880, 1440, 255, 255);
     ui.cmdselall =
         At(Named(new QPushButton(QStringLiteral("&Select All"), frame), "cmdselall"), 6240, 1440, 975, 330);

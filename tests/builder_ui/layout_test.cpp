@@ -5,8 +5,8 @@
 #include "wizard.h"
 
 #include <QAbstractButton>
-#include <QCoreApplication>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -120,7 +120,7 @@ TEST_F(LayoutTest, PlacesInATabCountFromTheTabControlsCorner) {
 // window's table gives them: relative to the tab control's corner for a control on a tab, to its
 // frame or panel otherwise. No size: the control is sized to its text.
 struct Place {
-    int tab; // the main window's tab that shows the control; -1 for the wizard
+    int tab;        // the main window's tab that shows the control; -1 for the wizard
     const char* in; // the frame or panel that holds it; null: the tab, or the wizard itself
     const char* name;
     int left, top, width = 0, height = 0;
@@ -152,7 +152,7 @@ const Place kMainWindow[] = {
     {1, "Frame2", "Label9", 5880, 720, 255, 255},
     {1, "Frame2", "Command1", 6240, 720, 975, 255},
     {1, "Frame2", "Label5", 120, 1200},
-    {1, "Frame2", "lstFiles", 120, 1440, 5700, 2310},
+    {1, "Frame2", "lstFiles", 120, 1440, 5700, 2310, true},
     {1, "Frame2", "Label10", 5880, 1440, 255, 255},
     {1, "Frame2", "cmdselall", 6240, 1440, 975, 330},
 
@@ -272,7 +272,8 @@ void ExpectAtItsPlace(QWidget& window, QWidget* tabs, const Place& place) {
     } else if (place.wholeRows) {
         EXPECT_EQ(control->width(), size.width());
         EXPECT_LE(control->height(), size.height());
-        EXPECT_GT(control->height(), size.height() - control->fontMetrics().height()) << "no whole row cut off";
+        EXPECT_GT(control->height(), size.height() - control->fontMetrics().height())
+            << "no whole row cut off";
     } else {
         EXPECT_EQ(Text(control->size()), Text(size));
     }
@@ -299,6 +300,36 @@ TEST_F(LayoutTest, WizardStepsAreWholeAndApart) {
     for (QGroupBox* frame : {steps.ui.F1, steps.ui.F2, steps.ui.F3, steps.ui.F4, steps.ui.Frame3}) {
         SCOPED_TRACE(frame->objectName().toStdString());
         ExpectWholeAndApart(frame);
+    }
+}
+
+// A long list shows whole rows only, scrolled to its top or further down: no entry cut at the foot.
+TEST_F(LayoutTest, TheContentAndTemplateListsShowOnlyWholeRows) {
+    std::vector<std::pair<std::string, std::string>> files;
+    for (int i = 0; i < 25; ++i)
+        files.push_back(
+            {"page" + std::to_string(100 + i) + "-with-a-name-longer-than-the-box-is-wide.htm", "x"});
+    ChooseContentFolder(MakeFolder("many", files));
+    window->show();
+    for (int i = 0; i < 25; ++i)
+        window->ui.File1->addItem(QStringLiteral("extra%1.tpl").arg(i));
+    for (QListWidget* list :
+         {static_cast<QListWidget*>(window->ui.lstFiles), static_cast<QListWidget*>(window->ui.File1)}) {
+        SCOPED_TRACE(list->objectName().toStdString());
+        window->ui.SSTab1->setCurrentIndex(list == window->ui.lstFiles ? 1 : 4);
+        QCoreApplication::processEvents();
+        for (int step : {0, 1, 7}) {
+            list->scrollToItem(list->item(step), QAbstractItemView::PositionAtTop);
+            QCoreApplication::processEvents();
+            int whole = 0;
+            const QRect shown = list->viewport()->rect();
+            for (int i = 0; i < list->count(); ++i) {
+                const QRect row = list->visualItemRect(list->item(i));
+                EXPECT_TRUE(shown.contains(row) || !shown.intersects(row)) << "row " << i << " from " << step;
+                whole += shown.contains(row) ? 1 : 0;
+            }
+            EXPECT_GE(whole, list == window->ui.lstFiles ? 7 : 2);
+        }
     }
 }
 
