@@ -32,6 +32,7 @@ static void InitPictures() {
 namespace {
 
 const char* const FolderPrompt = "Choose the folder were all your files are in below:";
+const char* const IndexPageTitle = "Select Your Default Home Page";
 const char* const IndexPageFilter = "Htm File (*.htm)|*.htm|Html File (*.html)|*.html|All Files (*.*)|*.*";
 
 // The window's run-time caption, kept nibble-swapped in the program.
@@ -171,6 +172,8 @@ void frmmain::cmdoutput_Click() {
 }
 
 void frmmain::Command1_Click() {
+    // Its own title: the dialog is shared, and would show the title the project commands left in it.
+    commonDialog_.DialogTitle = IndexPageTitle;
     commonDialog_.Filter = IndexPageFilter;
     commonDialog_.FilterIndex = 1;
     // A cancelled dialog leaves the index page as it was, whatever name an earlier use left behind.

@@ -5,6 +5,7 @@
 #include "project_file.h"
 #include "qt_text.h"
 #include "ui_fixture.h"
+#include "wait_for.h"
 #include "window_helpers.h"
 #include "wizard.h"
 
@@ -25,6 +26,7 @@
 #include <QStyleOptionGroupBox>
 #include <QTest>
 #include <QTimer>
+#include <functional>
 #include <tuple>
 
 using namespace uitest;
@@ -222,6 +224,26 @@ TEST_F(MainWindowTest, IndexPageChooserTakesTheFileNameAlone) {
     window->ui.Command1->click();
     EXPECT_EQ(desktop.dialogs[1].before.FileName, "/another/folder/start page.htm");
     EXPECT_EQ(window->txthomepage(), "start page.htm");
+}
+
+// The dialogs share one common dialog; each shows its own title, whichever was shown before it.
+TEST_F(MainWindowTest, EachFileDialogShowsItsOwnTitle) {
+    platform::setDesktop(nullptr); // the real dialogs
+    std::vector<std::string> titles;
+    const auto show = [&](const std::function<void()>& open) {
+        EXPECT_TRUE(testsupport::WhileModalBoxShows("a file dialog", open, [&](QWidget& box) {
+            titles.push_back(box.windowTitle().toStdString());
+            if (auto* dialog = qobject_cast<QDialog*>(&box))
+                dialog->reject();
+        }));
+    };
+    show([&] { window->ui.mnSave->trigger(); });
+    show([&] { window->ui.Command1->click(); });
+    show([&] { window->ui.mnOpen->trigger(); });
+    show([&] { window->ui.Command1->click(); });
+    platform::setDesktop(&desktop);
+    EXPECT_EQ(titles, (std::vector<std::string>{"Save your project to:", "Select Your Default Home Page",
+                                                "Open Your Ebook Project", "Select Your Default Home Page"}));
 }
 
 TEST_F(MainWindowTest, SelectAllChecksEveryEntryAndUnchecksNone) {
