@@ -123,8 +123,8 @@ void frmmain::connectHandlers() {
     connect(ui.mnTutorial, &QAction::triggered, this, [this] { HelpMenus::mnTutorial_Click(this); });
     connect(ui.mnWizard, &QAction::triggered, this, [this] { mnWizard_Click(); });
     connect(ui.mnThisSoftware, &QAction::triggered, this, [this] { SSTab1Select(5); });
-    connect(ui.mnWebsite, &QAction::triggered, this, [] { HelpMenus::mnWebsite_Click(); });
-    connect(ui.mnUpdate, &QAction::triggered, this, [] { HelpMenus::mnUpdate_Click(); });
+    connect(ui.mnWebsite, &QAction::triggered, this, [this] { HelpMenus::mnWebsite_Click(this); });
+    connect(ui.mnUpdate, &QAction::triggered, this, [this] { HelpMenus::mnUpdate_Click(this); });
 }
 
 // Each step runs even when the one before it failed.

@@ -3,6 +3,9 @@
 #include "app_info.h"
 #include "desktop.h"
 #include "project_file.h"
+#include "qt_text.h"
+
+#include <QWidget>
 
 namespace HelpMenus {
 
@@ -63,12 +66,21 @@ std::string UpdateAddress() {
     return platform::MakerAddress() + "/update/wrightdesk.php";
 }
 
-void mnWebsite_Click() {
-    platform::desktop().OpenAddress(platform::MakerAddress());
+void OpenMakerPage(QWidget* owner, const std::string& address) {
+    if (platform::desktop().OpenAddress(address))
+        return;
+    // Nothing on this desktop opens addresses: the author can still copy it into a browser.
+    const std::string caption = owner ? platform::ToText(owner->window()->windowTitle()) : std::string();
+    platform::desktop().MsgBox(owner, "The address could not be opened:\r\n\r\n" + address,
+                               platform::MsgButtons::Ok, platform::MsgIcon::Information, caption);
 }
 
-void mnUpdate_Click() {
-    platform::desktop().OpenAddress(UpdateAddress());
+void mnWebsite_Click(QWidget* owner) {
+    OpenMakerPage(owner, platform::MakerAddress());
+}
+
+void mnUpdate_Click(QWidget* owner) {
+    OpenMakerPage(owner, UpdateAddress());
 }
 
 } // namespace HelpMenus

@@ -24,7 +24,9 @@ void mnHelpContent_Click(QWidget* owner);
 void mnTutorial_Click(QWidget* owner);
 
 std::string UpdateAddress();
-void mnWebsite_Click();
-void mnUpdate_Click();
+// Opens the address in the desktop's browser; where that cannot be done, says so and shows it.
+void OpenMakerPage(QWidget* owner, const std::string& address);
+void mnWebsite_Click(QWidget* owner);
+void mnUpdate_Click(QWidget* owner);
 
 } // namespace HelpMenus

@@ -4,7 +4,9 @@
 #include "app_info.h"
 #include "controls.h"
 #include "frmmain.h"
+#include "help_menus.h"
 #include "project_file.h"
+#include "wait_for.h"
 
 #include <QApplication>
 #include <QDir>
@@ -317,6 +319,36 @@ TEST_F(ProcessTest, TheSampleProjectBuildsAndYesShowsTheEbooksWindow) {
     EXPECT_NE(started, 0) << "no window of the sample e-book showed";
     if (started > 0)
         ::kill(static_cast<pid_t>(started), SIGTERM);
+}
+
+// Where the desktop has no program to open addresses with, the About menu's two items say so and
+// show the address, so that the author can open it by hand.
+TEST_F(ProcessTest, WithoutAnOpenerTheAboutItemsShowTheAddress) {
+    QTemporaryDir empty; // the search path holds no opener, and no browser is named
+    ASSERT_TRUE(empty.isValid());
+    qputenv("PATH", empty.path().toLocal8Bit());
+    for (const char* name : {"BROWSER", "DEFAULT_BROWSER"})
+        qunsetenv(name);
+    frmmain window;
+    window.Form_Load("");
+    window.show();
+    const struct {
+        QAction* item;
+        std::string address;
+    } items[] = {{window.ui.mnWebsite, platform::MakerAddress()},
+                 {window.ui.mnUpdate, HelpMenus::UpdateAddress()}};
+    for (const auto& item : items) {
+        SCOPED_TRACE(item.address);
+        std::string shown;
+        EXPECT_TRUE(testsupport::WhileModalBoxShows(
+            "the box after " + item.item->text().toStdString(), [&] { item.item->trigger(); },
+            [&](QWidget& box) {
+                if (auto* message = qobject_cast<QMessageBox*>(&box))
+                    shown = message->windowTitle().toStdString() + ": " + message->text().toStdString();
+                box.close();
+            }));
+        EXPECT_EQ(shown, window.Caption() + ": The address could not be opened:\n\n" + item.address);
+    }
 }
 
 } // namespace
