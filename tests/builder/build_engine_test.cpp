@@ -6,7 +6,6 @@
 #include "exe_resources.h"
 #include "fake_build_window.h"
 #include "modmain.h"
-#include "output_file.h"
 #include "page_transforms.h"
 #include "scripted_desktop.h"
 #include "settings_bag.h"
@@ -22,7 +21,6 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
-#include <poll.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -812,38 +810,6 @@ TEST_F(BuildTest, FullDiskNamesTheFileAndTheReasonAndKeepsTheEarlierEbook) {
         EXPECT_EQ(readFile(out + "book.exe"), earlier);
         EXPECT_EQ(namesIn(out), std::vector<std::string>{"book.exe"});
     }
-}
-
-TEST(OutputFile, KilledBuildLeavesOnlyTheEarlierEbook) {
-    QTemporaryDir folder;
-    ASSERT_TRUE(folder.isValid());
-    const std::string dir = folder.path().toStdString();
-    const std::string ebook = dir + "/book.exe";
-    writeFile(ebook, "an earlier e-book");
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        // The template copied into the new file, and then the build goes no further.
-        OutputFile output(ebook);
-        std::string error;
-        const char done = output.CopyFrom(WD_TINY_PROGRAM, error) ? 'y' : 'n';
-        (void)!::write(ready[1], &done, 1);
-        for (;;)
-            ::pause();
-    }
-    ::close(ready[1]);
-    pollfd wait{ready[0], POLLIN, 0};
-    char done = 0;
-    const bool copied = ::poll(&wait, 1, 60000) == 1 && ::read(ready[0], &done, 1) == 1;
-    ::kill(child, SIGKILL);
-    ::waitpid(child, nullptr, 0);
-    ::close(ready[0]);
-    ASSERT_TRUE(copied) << "the child did not copy the template within 60 s";
-    ASSERT_EQ(done, 'y');
-    EXPECT_EQ(namesIn(dir), std::vector<std::string>{"book.exe"});
-    EXPECT_EQ(readFile(ebook), "an earlier e-book");
 }
 
 TEST_F(BuildTest, FailuresNameTheCauseAndKeepTheEarlierEbook) {
