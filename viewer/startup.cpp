@@ -47,12 +47,13 @@ std::string BuildHomeUrl(const std::string& programFolder, const std::string& pr
     return "RES://" + AddBackslash(programFolder) + programFileName + "/" + homePage;
 }
 
-void RunStartup(StartupWindow& window, const std::string& programFolder, const std::string& programFileName) {
+void RunStartup(StartupWindow& window, const std::string& programFolder, const std::string& programFileName,
+                const std::string& ownFile) {
     SettingsBag bag;
     RunOnItsOwn([&] {
         // The running program's own file: a renamed e-book ("guide.run", "GUIDE.EXE") keeps its pages.
-        const std::string ownFile = AddBackslash(programFolder) + programFileName;
-        BagPackage::Open(ownFile, bag, [&] { window.YieldOnce(); });
+        const std::string file = ownFile.empty() ? AddBackslash(programFolder) + programFileName : ownFile;
+        BagPackage::Open(file, bag, [&] { window.YieldOnce(); });
     });
 
     RunOnItsOwn([&] {

@@ -37,7 +37,9 @@ std::string BuildHomeUrl(const std::string& programFolder, const std::string& pr
                          const std::string& homePage);
 
 // The whole start-up for the program file `programFileName` (extension included) in `programFolder`:
-// the running e-book's own file, whatever it is named.
-void RunStartup(StartupWindow& window, const std::string& programFolder, const std::string& programFileName);
+// the running e-book's own file, whatever it is named. Its settings are read from `ownFile`, by default
+// the program file itself.
+void RunStartup(StartupWindow& window, const std::string& programFolder, const std::string& programFileName,
+                const std::string& ownFile = {});
 
 } // namespace viewer

@@ -1,6 +1,5 @@
 #include "viewer_window.h"
 
-#include "about_fields.h"
 #include "app_info.h"
 #include "closing_action.h"
 #include "form_font.h"
@@ -84,7 +83,10 @@ ViewerWindow::ViewerWindow(frmAbout::Variant aboutVariant, std::string programFo
 }
 
 ViewerWindow::ViewerWindow(frmAbout::Variant aboutVariant)
-    : ViewerWindow(aboutVariant, platform::ProgramFolder(), platform::ProgramFileName()) {}
+    : ViewerWindow(aboutVariant, platform::ProgramFolder(), platform::ProgramFileName()) {
+    // The running program's very file, whatever its path holds by now.
+    browser::SetOwnBook(viewer::AddBackslash(programFolder_) + programFileName_, "/proc/self/exe");
+}
 
 ViewerWindow::~ViewerWindow() {
     // Terminate: the program ends, once a running print is written.
@@ -98,7 +100,7 @@ void ViewerWindow::Start() {
 }
 
 void ViewerWindow::Form_Load() {
-    viewer::RunStartup(*this, programFolder_, programFileName_);
+    viewer::RunStartup(*this, programFolder_, programFileName_, browser::OwnBookFile());
 }
 
 void ViewerWindow::ShowAtStart() {
@@ -217,8 +219,7 @@ void ViewerWindow::Navigate(const std::string& address) {
 
 frmAbout& ViewerWindow::AboutBox() {
     if (!about_)
-        about_ = std::make_unique<frmAbout>(this, aboutVariant_,
-                                            viewer::AboutOwnFile(programFolder_, programFileName_),
+        about_ = std::make_unique<frmAbout>(this, aboutVariant_, browser::OwnBookFile(),
                                             [this](const std::string& address) { Navigate(address); });
     return *about_;
 }

@@ -1,6 +1,7 @@
 // The "res" scheme's parts that need no browser: addresses, content types, the resource device and
 // the index cache.
 #include "content_types.h"
+#include "own_book.h"
 #include "res_address.h"
 #include "resource_device.h"
 #include "resource_index_cache.h"
@@ -12,6 +13,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace browser;
 using browsertest::Content;
@@ -259,6 +261,44 @@ TEST(ResourceIndexCache, MissingOrDamagedExecutablesGiveNothing) {
     EXPECT_EQ(cache.OpenResource(dir.path().toStdString(), type, name), nullptr);
     // The tiny program itself has no resources at all.
     EXPECT_EQ(cache.OpenResource(WD_TINY_PROGRAM, type, name), nullptr);
+}
+
+// A book rebuilt at its path, or moved away, while it runs: its addresses still name it, and what is
+// served comes from the file it started from. The new file at the path is another book.
+TEST(OwnBook, KeepsTheFileItStartedFromWhateverItsPathHoldsLater) {
+    QTemporaryDir dir;
+    const std::string book = dir.filePath("guide.exe").toStdString();
+    const std::string linked = dir.filePath("guide-link.exe").toStdString();
+    const std::string rebuilt = dir.filePath("rebuilt.exe").toStdString();
+    MakeBook(book, {Content("index.htm", "<p>first</p>")});
+    ASSERT_EQ(::link(book.c_str(), linked.c_str()), 0);
+    SetOwnBook(book);
+    MakeBook(rebuilt, {Content("index.htm", "<p>second, with a password</p>")});
+    ASSERT_EQ(::rename(rebuilt.c_str(), book.c_str()), 0);
+
+    EXPECT_EQ(OwnBookPath(), book);
+    EXPECT_TRUE(IsOwnBook(book));
+    EXPECT_TRUE(IsOwnBook(linked)); // another name of the file it started from
+    const std::string other = dir.filePath("other-name.exe").toStdString();
+    ASSERT_EQ(::link(book.c_str(), other.c_str()), 0);
+    EXPECT_FALSE(IsOwnBook(other)); // another name of the new file
+    ResourceIndexCache cache;
+    const auto readIndex = [&] {
+        auto device = cache.OpenResource(OwnBookFile(), platform::ResId::Number(2110),
+                                         platform::ResId::Text("index.htm"));
+        return device ? device->readAll().toStdString() : std::string("(nothing)");
+    };
+    EXPECT_EQ(readIndex(), "<p>first</p>");
+
+    // Moved away altogether: its addresses still split at its path, and it still reads.
+    ASSERT_EQ(::unlink(book.c_str()), 0);
+    ASSERT_EQ(::unlink(linked.c_str()), 0);
+    const auto address = SplitResPath(book + "/index.htm", OwnBookPath());
+    ASSERT_TRUE(address.has_value());
+    EXPECT_EQ(address->executable, book);
+    EXPECT_TRUE(IsOwnBook(address->executable));
+    EXPECT_EQ(readIndex(), "<p>first</p>");
+    EXPECT_FALSE(SplitResPath(book + "/index.htm").has_value());
 }
 
 } // namespace

@@ -1,8 +1,9 @@
 // Built e-books started as programs, for what they must keep to themselves: what a page may hand to
-// the desktop's opener.
+// the desktop's opener, and the pages of the file they started from.
 #include "ebook_fixture.h"
 
 #include <algorithm>
+#include <sys/stat.h>
 
 namespace {
 
@@ -62,6 +63,44 @@ TEST_F(EbookProcess, OnlyWebAddressesTheReaderClicksReachTheDesktopOpener) {
     QStringList log = OpenerLog();
     log.sort();
     EXPECT_EQ(log.join(' ').toStdString(), clicked.join(' ').toStdString());
+}
+
+// The book is rebuilt at its path while it runs, with other pages and a password: the running window
+// goes on showing the pages of the file it started from, and asks for nothing.
+TEST_F(EbookProcess, ARunningBookServesTheFileItStartedFromAfterARebuild) {
+    const auto noClosingMessage = [](FakeBuildWindow& w) { w.exitMsg = false; };
+    const std::string path = Build("stylist.tpl", 0, false, "index.htm", {}, noClosingMessage);
+    QProcess& process = Start(path);
+    const XWindow window = WaitForWindow(process, "Harbour Lights");
+    const auto probes = BrowserProbes(window.geometry);
+    ASSERT_TRUE(WaitForColour(probes, kHomeColour, "rebuilt-before"));
+
+    struct stat before {
+    }, after{};
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+    const QColor newColour(0x30, 0x50, 0xd0);
+    const std::string rebuilt =
+        Build("stylist.tpl", 0, true, "index.htm",
+              {{"page2.htm", "<html><body style='margin:0;background:" + newColour.name().toStdString() +
+                                 "'></body></html>"}},
+              [&](FakeBuildWindow& w) {
+                  noClosingMessage(w);
+                  // The page given here takes the place of the fixture's.
+                  w.files.erase(std::find_if(w.files.begin(), w.files.end(),
+                                             [](const FakeListEntry& f) { return f.name == "page2.htm"; }));
+              });
+    ASSERT_EQ(rebuilt, path);
+    ASSERT_EQ(::stat(path.c_str(), &after), 0);
+    ASSERT_NE(before.st_ino, after.st_ino) << "the rebuild did not put a new file at the path";
+
+    // The home page links to page2.htm, then page2.htm to NOTES.HTM.
+    const QPoint middle = probes[0];
+    RunTool("xdotool", {"mousemove", QString::number(middle.x()), QString::number(middle.y())});
+    RunTool("xdotool", {"click", "1"});
+    EXPECT_TRUE(WaitForColour(probes, kPictureColour, "rebuilt-page2")) << "not the first file's page2.htm";
+    RunTool("xdotool", {"click", "1"});
+    EXPECT_TRUE(WaitForColour(probes, kNotesColour, "rebuilt-notes"));
+    EXPECT_FALSE(FindWindow(process.processId(), "Password Required").has_value());
 }
 
 } // namespace

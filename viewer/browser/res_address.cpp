@@ -38,26 +38,36 @@ platform::ResId ResTypeFromText(std::string_view text) {
     return platform::ResId::Text(std::string(text));
 }
 
-std::optional<ResAddress> SplitResPath(std::string_view decodedPath) {
+namespace {
+
+// The executable and what follows its path: an optional type, then the name.
+std::optional<ResAddress> SplitAt(std::string_view executable, std::string_view rest) {
+    ResAddress address;
+    address.executable = std::string(executable);
+    const std::size_t typeEnd = rest.find('/');
+    std::string_view name = rest;
+    address.type = platform::ResId::Number(kContentResourceType);
+    if (typeEnd != std::string_view::npos) {
+        address.type = ResTypeFromText(rest.substr(0, typeEnd));
+        name = rest.substr(typeEnd + 1);
+    }
+    if (name.empty())
+        return std::nullopt;
+    address.name = platform::ResId::Text(std::string(name));
+    return address;
+}
+
+} // namespace
+
+std::optional<ResAddress> SplitResPath(std::string_view decodedPath, std::string_view knownExecutable) {
+    if (!knownExecutable.empty() && decodedPath.size() > knownExecutable.size() &&
+        decodedPath.starts_with(knownExecutable) && decodedPath[knownExecutable.size()] == '/')
+        return SplitAt(knownExecutable, decodedPath.substr(knownExecutable.size() + 1));
     for (std::size_t slash = decodedPath.rfind('/'); slash != std::string_view::npos && slash > 0;
          slash = decodedPath.rfind('/', slash - 1)) {
-        std::string executable(decodedPath.substr(0, slash));
-        if (!IsRegularFile(executable))
-            continue;
-        const std::string_view rest = decodedPath.substr(slash + 1);
-        ResAddress address;
-        address.executable = std::move(executable);
-        const std::size_t typeEnd = rest.find('/');
-        std::string_view name = rest;
-        address.type = platform::ResId::Number(kContentResourceType);
-        if (typeEnd != std::string_view::npos) {
-            address.type = ResTypeFromText(rest.substr(0, typeEnd));
-            name = rest.substr(typeEnd + 1);
-        }
-        if (name.empty())
-            return std::nullopt;
-        address.name = platform::ResId::Text(std::string(name));
-        return address;
+        const std::string_view executable = decodedPath.substr(0, slash);
+        if (IsRegularFile(std::string(executable)))
+            return SplitAt(executable, decodedPath.substr(slash + 1));
     }
     return std::nullopt;
 }

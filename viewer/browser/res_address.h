@@ -20,8 +20,9 @@ struct ResAddress {
 };
 
 // Splits the decoded path of a res address into the executable (the longest leading part that is an
-// existing regular file) and the resource. Empty when no part is a file or no name follows it.
-std::optional<ResAddress> SplitResPath(std::string_view decodedPath);
+// existing regular file) and the resource. Empty when no part is a file or no name follows it. A path
+// under `knownExecutable` splits there, whatever that path names on disk by now.
+std::optional<ResAddress> SplitResPath(std::string_view decodedPath, std::string_view knownExecutable = {});
 
 // A type as an address writes it: decimal digits give a number, anything else a text.
 platform::ResId ResTypeFromText(std::string_view text);

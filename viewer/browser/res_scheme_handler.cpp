@@ -39,12 +39,13 @@ ResSchemeHandler::ResSchemeHandler(QObject* parent) : QWebEngineUrlSchemeHandler
 
 void ResSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
     const std::string path = ResPathOf(job->requestUrl());
-    const auto address = SplitResPath(path);
+    const auto address = SplitResPath(path, OwnBookPath());
     std::unique_ptr<QIODevice> device;
     // Only the running e-book's own resources, and only to the e-book itself: any other file, and
     // any request of a page from elsewhere (the web, a data: page), answers as a page it does not hold.
+    // They come from the file the book started from, whatever its path holds by now.
     if (address && FromTheBook(*job) && IsOwnBook(address->executable))
-        device = indexes_.OpenResource(address->executable, address->type, address->name);
+        device = indexes_.OpenResource(OwnBookFile(), address->type, address->name);
     if (!device && !AsksForPage(*job)) {
         job->fail(QWebEngineUrlRequestJob::UrlNotFound); // a picture, script or read that is not there
         return;
