@@ -12,6 +12,7 @@
 #include "output_file.h"
 #include "page_transforms.h"
 #include "settings_bag.h"
+#include "settings_digest.h"
 #include "text_codec.h"
 
 #include <exception>
@@ -449,6 +450,8 @@ SettingsBag EbookSettings(const BuildWindow& window, const std::string& dateText
         bag.WriteProperty("Exit", "URL");
         bag.WriteProperty("ExitValue", encode(window.txtExit_Url()));
     }
+    // Last: the e-book tells a damaged package by it.
+    WriteSettingsDigest(bag);
     return bag;
 }
 

@@ -193,6 +193,16 @@ bool SettingsBag::Contains(std::string_view name) const {
     return false;
 }
 
+bool SettingsBag::Remove(std::string_view name) {
+    for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+        if (SameName(it->name, name)) {
+            entries_.erase(it);
+            return true;
+        }
+    }
+    return false;
+}
+
 std::string SettingsBag::Contents() const {
     std::string out(kMagic);
     out += static_cast<char>(kVersion);

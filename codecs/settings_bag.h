@@ -35,6 +35,8 @@ public:
     PropertyValue ReadProperty(std::string_view name) const;
     PropertyValue ReadProperty(std::string_view name, PropertyValue defaultValue) const;
     bool Contains(std::string_view name) const;
+    // Takes the entry of that name out of the bag; false when there is none.
+    bool Remove(std::string_view name);
 
     std::string Contents() const;
     // Replaces every entry by those the bytes hold; false, and the bag unchanged, when they are no bag.

@@ -3,6 +3,7 @@
 #include "bag_package.h"
 #include "decoder.h"
 #include "settings_bag.h"
+#include "settings_digest.h"
 #include "text_codec.h"
 
 #include <exception>
@@ -42,7 +43,9 @@ AboutFields ReadAboutFields(const std::string& ownFile, const std::function<void
                             int minor, const std::string& makerAddress) {
     SettingsBag bag;
     try {
-        BagPackage::Open(ownFile, bag, yield);
+        // Settings that do not match their digest are damaged: none of them is shown.
+        if (BagPackage::Open(ownFile, bag, yield) && !SettingsDigestMatches(bag))
+            bag = SettingsBag();
     } catch (const std::exception&) {
     }
     AboutFields fields;

@@ -19,8 +19,9 @@ struct AboutFields {
 std::string AboutOwnFile(const std::string& programFolder, const std::string& programFileName);
 
 // Reads the package of `ownFile` (yielding once between reading its start and seeking there) and fills
-// the fields, each from its setting or its default. Never fails: a missing or damaged package gives
-// every default. `major`/`minor` make the default version.
+// the fields, each from its setting or its default. Never fails: a missing or damaged package, or one
+// whose settings do not match their digest, gives every default. `major`/`minor` make the default
+// version.
 AboutFields ReadAboutFields(const std::string& ownFile, const std::function<void()>& yield, int major,
                             int minor, const std::string& makerAddress);
 

@@ -3,7 +3,10 @@
 #include "bag_package.h"
 #include "decoder.h"
 #include "desktop.h"
+#include "exe_resources.h"
+#include "program_end.h"
 #include "settings_bag.h"
+#include "settings_digest.h"
 
 #include <exception>
 
@@ -34,6 +37,12 @@ void ReadAction(const SettingsBag& bag, const char* kindName, const char* valueN
         address = DecodeSetting(bag, valueName);
 }
 
+// A program without stored content: a template started by itself, which runs on its defaults.
+bool IsTemplateAlone(const std::string& file) {
+    const auto index = platform::ResourceIndex::Load(file);
+    return index && index->entries().empty() && index->sectionSize() == 0;
+}
+
 } // namespace
 
 std::string AddBackslash(const std::string& text) {
@@ -49,12 +58,27 @@ std::string BuildHomeUrl(const std::string& programFolder, const std::string& pr
 
 void RunStartup(StartupWindow& window, const std::string& programFolder, const std::string& programFileName,
                 const std::string& ownFile) {
+    // The running program's own file: a renamed e-book ("guide.run", "GUIDE.EXE") keeps its pages.
+    const std::string file = ownFile.empty() ? AddBackslash(programFolder) + programFileName : ownFile;
     SettingsBag bag;
+    bool trusted = false;
     RunOnItsOwn([&] {
-        // The running program's own file: a renamed e-book ("guide.run", "GUIDE.EXE") keeps its pages.
-        const std::string file = ownFile.empty() ? AddBackslash(programFolder) + programFileName : ownFile;
-        BagPackage::Open(file, bag, [&] { window.YieldOnce(); });
+        trusted = BagPackage::Open(file, bag, [&] { window.YieldOnce(); }) && SettingsDigestMatches(bag);
     });
+    if (!trusted) {
+        // Defaults would open a protected book without its password: only a template runs on them.
+        bool alone = false;
+        RunOnItsOwn([&] { alone = IsTemplateAlone(file); });
+        if (!alone) {
+            RunOnItsOwn([&] {
+                platform::desktop().MsgBox(window.DialogOwner(), kDamagedMessage, platform::MsgButtons::Ok,
+                                           platform::MsgIcon::Critical, kApplicationTitle);
+            });
+            EndProgram();
+            return;
+        }
+        bag = SettingsBag();
+    }
 
     RunOnItsOwn([&] {
         if (bag.ReadProperty("Printing").asInt() == 1)

@@ -31,6 +31,8 @@ public:
 
 // Title of the opening message box.
 inline constexpr const char* kApplicationTitle = "Pagewright";
+// What a file with stored content but no trustworthy settings shows before it ends.
+inline constexpr const char* kDamagedMessage = "This e-book is damaged and cannot be opened.";
 
 std::string AddBackslash(const std::string& text);
 std::string BuildHomeUrl(const std::string& programFolder, const std::string& programFileName,
@@ -38,7 +40,8 @@ std::string BuildHomeUrl(const std::string& programFolder, const std::string& pr
 
 // The whole start-up for the program file `programFileName` (extension included) in `programFolder`:
 // the running e-book's own file, whatever it is named. Its settings are read from `ownFile`, by default
-// the program file itself.
+// the program file itself. A file with stored content whose settings cannot be read, or do not match
+// their digest, is a damaged e-book: the start-up shows so and ends the program.
 void RunStartup(StartupWindow& window, const std::string& programFolder, const std::string& programFileName,
                 const std::string& ownFile = {});
 

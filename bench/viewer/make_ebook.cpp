@@ -4,6 +4,7 @@
 #include "bag_package.h"
 #include "exe_resources.h"
 #include "settings_bag.h"
+#include "settings_digest.h"
 
 #include <cctype>
 #include <cstdio>
@@ -77,6 +78,7 @@ int main(int argc, char** argv) {
     }
     SettingsBag bag;
     bag.WriteProperty("HomePage", std::string(argv[3]));
+    WriteSettingsDigest(bag);
     if (!BagPackage::Append(bag, out)) {
         std::fprintf(stderr, "writing the settings package failed\n");
         return 1;

@@ -9,6 +9,7 @@
 #include "page_transforms.h"
 #include "scripted_desktop.h"
 #include "settings_bag.h"
+#include "settings_digest.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -293,7 +294,8 @@ TEST_F(BuildTest, SettingsBagHoldsTheKeyTable) {
     Ebook book = readEbook(out + "book.exe");
     ASSERT_TRUE(book.hasBag);
     const SettingsBag& bag = book.bag;
-    EXPECT_EQ(bag.size(), 14u);
+    EXPECT_EQ(bag.size(), 15u); // the settings and their digest
+    EXPECT_TRUE(SettingsDigestMatches(bag));
     using Kind = PropertyValue::Kind;
     for (const char* name : {"Protected", "Password", "HomePage", "Title", "EbookId", "Author", "Comment",
                              "Date", "Version", "Load", "LoadValue", "Exit", "ExitValue"})
@@ -332,7 +334,7 @@ TEST_F(BuildTest, SettingsBagHoldsTheKeyTable) {
     window.exitMsgText = "Bye";
     ASSERT_TRUE(build().built);
     book = readEbook(out + "book.exe");
-    EXPECT_EQ(book.bag.size(), 14u);
+    EXPECT_EQ(book.bag.size(), 15u);
     EXPECT_EQ(book.bag.ReadProperty("Load").asText(), "URL");
     EXPECT_EQ(decoded(book.bag, "LoadValue"), "https://example.org/hi");
     EXPECT_EQ(book.bag.ReadProperty("Exit").asText(), "MSG");
@@ -348,7 +350,8 @@ TEST_F(BuildTest, SettingsBagHoldsTheKeyTable) {
     window.exitMsgText = "";
     ASSERT_TRUE(build().built);
     book = readEbook(out + "book.exe");
-    EXPECT_EQ(book.bag.size(), 10u);
+    EXPECT_EQ(book.bag.size(), 11u);
+    EXPECT_TRUE(SettingsDigestMatches(book.bag));
     EXPECT_FALSE(book.bag.Contains("Load"));
     EXPECT_FALSE(book.bag.Contains("LoadValue"));
     EXPECT_FALSE(book.bag.Contains("Exit"));

@@ -1,5 +1,7 @@
 #include "settings_bag.h"
 
+#include "md5.h"
+#include "settings_digest.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -154,6 +156,50 @@ TEST(PropertyValue, Conversions) {
         EXPECT_EQ(c.value.asBool(), c.flag) << c.text;
     }
     EXPECT_NE(PropertyValue("1"), PropertyValue(std::int16_t{1})); // kinds differ
+}
+
+TEST(SettingsBag, RemoveTakesOutOneEntryByNameInAnyCase) {
+    SettingsBag bag = SampleBag();
+    const std::size_t before = bag.size();
+    EXPECT_TRUE(bag.Remove("printflag"));
+    EXPECT_FALSE(bag.Remove("PrintFlag"));
+    EXPECT_FALSE(bag.Contains("PrintFlag"));
+    EXPECT_EQ(bag.size(), before - 1);
+    SettingsBag rebuilt;
+    ASSERT_TRUE(rebuilt.SetContents(bag.Contents()));
+    EXPECT_EQ(rebuilt.ReadProperty("Count").asInt(), -32768); // the others keep their order and values
+    EXPECT_EQ(rebuilt.Contents(), bag.Contents());
+}
+
+// The digest covers every other entry: it survives the bytes' round trip, and any change of a value,
+// a name or the digest itself, or its absence, shows.
+TEST(SettingsDigest, MatchesOnlyTheSettingsItWasWrittenOver) {
+    SettingsBag bag = SampleBag();
+    const std::string unsealed = bag.Contents();
+    WriteSettingsDigest(bag);
+    EXPECT_EQ(bag.ReadProperty(kSettingsDigestName).asText(), md5().DigestStrToHexStr(unsealed));
+    SettingsBag read;
+    ASSERT_TRUE(read.SetContents(bag.Contents()));
+    EXPECT_TRUE(SettingsDigestMatches(read));
+
+    const struct {
+        const char* what;
+        void (*change)(SettingsBag&);
+    } changes[] = {
+        {"a value", [](SettingsBag& b) { b.WriteProperty("Protect", true); }},
+        {"a kind", [](SettingsBag& b) { b.WriteProperty("Count", "-32768"); }},
+        {"a name", [](SettingsBag& b) { b.Remove("mAx"), b.WriteProperty("mAy", std::int16_t{32767}); }},
+        {"an entry more", [](SettingsBag& b) { b.WriteProperty("Extra", "x"); }},
+        {"the digest", [](SettingsBag& b) { b.WriteProperty(kSettingsDigestName, std::string(32, '0')); }},
+        {"no digest", [](SettingsBag& b) { b.Remove(kSettingsDigestName); }},
+        {"a digest of another kind", [](SettingsBag& b) { b.WriteProperty(kSettingsDigestName, true); }},
+    };
+    for (const auto& c : changes) {
+        SettingsBag changed = read;
+        c.change(changed);
+        EXPECT_FALSE(SettingsDigestMatches(changed)) << c.what;
+    }
+    EXPECT_FALSE(SettingsDigestMatches(SettingsBag()));
 }
 
 } // namespace

@@ -1,13 +1,66 @@
-// Built e-books started as programs, for what they must keep to themselves: what a page may hand to
-// the desktop's opener, and the pages of the file they started from.
+// Built e-books started as programs, for what they must keep to themselves: a protected book whose
+// settings are damaged opens nothing, a page hands only what the reader clicked to the desktop's
+// opener, a running book serves the pages of the file it started from.
 #include "ebook_fixture.h"
 
+#include <QFile>
 #include <algorithm>
+#include <cstring>
 #include <sys/stat.h>
 
 namespace {
 
 using namespace ebooktest;
+
+// Damaged the ways the issue of a download or a disk damages a file: the book says so and ends, with
+// no password prompt and none of its pages, in every window layout.
+TEST_F(EbookProcess, DamagedProtectedEbookSaysSoAndEndsShowingNothing) {
+    const struct {
+        const char* templateName;
+        const char* what;
+        std::function<void(std::string&)> damage;
+    } cases[] = {
+        {"stylist.tpl", "one byte cut off the end", [](std::string& bytes) { bytes.pop_back(); }},
+        {"standard.tpl", "the package's start moved by one",
+         [](std::string& bytes) { ++bytes[bytes.size() - 4]; }},
+        {"default.tpl", "TRUE of the protection changed",
+         [](std::string& bytes) {
+             std::uint32_t n = 0;
+             std::memcpy(&n, bytes.data() + bytes.size() - 4, 4);
+             const auto at = bytes.find("TRUE", n - 1);
+             ASSERT_NE(at, std::string::npos);
+             bytes[at] = 'F';
+         }},
+        {"quorrel.tpl", "the last tenth cut off",
+         [](std::string& bytes) { bytes.resize(bytes.size() * 9 / 10); }},
+        {"wendril.tpl", "one byte cut off the end", [](std::string& bytes) { bytes.pop_back(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.templateName) + ", " + c.what);
+        const QString path = QString::fromStdString(Build(c.templateName, 0, true));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        std::string bytes = file.readAll().toStdString();
+        c.damage(bytes);
+        ASSERT_TRUE(file.resize(0));
+        ASSERT_EQ(file.write(bytes.data(), static_cast<qint64>(bytes.size())),
+                  static_cast<qint64>(bytes.size()));
+        file.close();
+
+        QProcess& process = Start(path.toStdString());
+        const XWindow box = WaitForWindow(process, "Pagewright");
+        EXPECT_FALSE(FindWindow(process.processId(), "Password Required").has_value());
+        EXPECT_FALSE(FindWindow(process.processId(), "Harbour Lights").has_value());
+        // The message's text is checked through the desktop layer in the start-up's tests; here the
+        // box is the only window the book shows, and closing it ends the book.
+        Key(box.id, {"Return"});
+        EXPECT_TRUE(process.waitForFinished(30000)) << "the damaged book did not end";
+        EXPECT_FALSE(FindWindow(process.processId(), "Harbour Lights").has_value());
+        process.kill();
+        process.waitForFinished(10000);
+        QFile::remove(path);
+    }
+}
 
 // Five stripes down the page, each a link; the script tries every way out that needs no reader.
 std::string WaysOutPage() {

@@ -1,96 +1,35 @@
 // The start-up over a stand-in window: the order of its steps, every setting's default, and files
-// whose package is missing or damaged.
+// whose package is missing or damaged: an e-book then ends, a program without content runs on defaults.
 #include "about_fields.h"
 #include "bag_package.h"
 #include "desktop.h"
 #include "exe_resources.h"
 #include "md5.h"
 #include "named_pipe.h"
+#include "settings_digest.h"
 #include "startup.h"
+#include "startup_doubles.h"
 #include "viewer_book.h"
 
 #include <climits>
 #include <cstring>
+#include <functional>
 #include <gtest/gtest.h>
 
 using viewertest::Encoded;
 
 namespace {
 
-// Every call the start-up makes, window and desktop alike, in one log.
-struct Log {
-    std::vector<std::string> lines;
-    bool has(const std::string& prefix) const {
-        for (const auto& line : lines)
-            if (line.rfind(prefix, 0) == 0)
-                return true;
-        return false;
-    }
-};
-
-class LoggingDesktop final : public platform::Desktop {
-public:
-    explicit LoggingDesktop(Log& log) : log_(log) { platform::setDesktop(this); }
-    ~LoggingDesktop() override { platform::setDesktop(nullptr); }
-    platform::MsgResult MsgBox(QWidget*, const std::string& text, platform::MsgButtons,
-                               platform::MsgIcon icon, const std::string& title) override {
-        log_.lines.push_back("msgbox:" + title + ":" + text +
-                             (icon == platform::MsgIcon::Information ? ":info" : ":other"));
-        return platform::MsgResult::Ok;
-    }
-    std::string BrowseFolder(QWidget*, const std::string&) override { return {}; }
-    bool ShowOpen(QWidget*, platform::CommonDialog&) override { return false; }
-    bool ShowSave(QWidget*, platform::CommonDialog&) override { return false; }
-    bool StartProgram(const std::string& path, const std::vector<std::string>&,
-                      platform::WindowStyle) override {
-        log_.lines.push_back("start:" + path);
-        return true;
-    }
-    bool OpenAddress(const std::string& address) override {
-        log_.lines.push_back("open:" + address);
-        return true;
-    }
-
-private:
-    Log& log_;
-};
-
-class FakeWindow final : public viewer::StartupWindow {
-public:
-    FakeWindow(Log& log, std::string folder, std::string name)
-        : log_(log), folder_(std::move(folder)), name_(std::move(name)) {}
-
-    bool loginAnswer = true;
-    int yields = 0;
-
-    void YieldOnce() override { ++yields; }
-    void DisablePrintCommand() override { log_.lines.push_back("print-disabled"); }
-    bool ShowLogin(const std::string& storedDigest) override {
-        log_.lines.push_back("login:" + storedDigest);
-        return loginAnswer;
-    }
-    std::optional<std::string> LoadAboutTitle() override {
-        // The information box reads the same file for itself.
-        return viewer::ReadAboutFields(viewer::AboutOwnFile(folder_, name_), {}, 2, 4, "https://m.example")
-            .title;
-    }
-    void SetCaption(const std::string& caption) override { log_.lines.push_back("caption:" + caption); }
-    void SetTxtTemp(const std::string& text) override { log_.lines.push_back("txtTemp:" + text); }
-    void SetHomeUrl(const std::string& address) override { log_.lines.push_back("home:" + address); }
-    void Navigate(const std::string& address) override { log_.lines.push_back("navigate:" + address); }
-    void BeforeHomePage() override { log_.lines.push_back("before-home"); }
-    QWidget* DialogOwner() override { return nullptr; }
-
-private:
-    Log& log_;
-    std::string folder_, name_;
-};
+using viewertest::FakeWindow;
+using viewertest::Log;
+using viewertest::LoggingDesktop;
 
 class StartupTest : public ::testing::Test {
 protected:
     viewertest::Folder folder;
     Log log;
     LoggingDesktop desktop{log};
+    viewertest::LoggedEnd end{log};
 
     std::string BookPath() const { return folder.File("guide.exe"); }
     std::string Home(const std::string& page) const {
@@ -263,79 +202,108 @@ void PutWord(std::string& bytes, std::size_t at, std::uint32_t value) {
     std::memcpy(bytes.data() + at, &value, 4);
 }
 
-TEST_F(StartupTest, TruncatedEbooksStartOnDefaults) {
-    viewertest::WriteBook(BookPath(), LoudSettings());
-    const std::string whole = viewertest::ReadBytes(BookPath());
-    const std::size_t n = LastWord(whole);
-    for (std::size_t length : {std::size_t{0}, std::size_t{3}, std::size_t{4}, n - 1, n + 5, whole.size() / 2,
-                               whole.size() - 1, whole.size() - 5}) {
-        log.lines.clear();
-        viewertest::WriteBytes(BookPath(), whole.substr(0, length));
-        EXPECT_EQ(Start(), Defaults()) << "length " << length;
+// What a file with stored content and unreadable settings gives: the message, then the end.
+std::vector<std::string> Damaged() {
+    return {std::string("msgbox:Pagewright:") + viewer::kDamagedMessage + ":other", "end"};
+}
+
+// The two kinds of file a damaged package can sit on: an e-book, whose stored content must not open
+// without its settings, and a program without content, which runs on the defaults.
+struct OwnFileKind {
+    const char* what;
+    std::vector<browsertest::BookResource> resources;
+    bool ebook;
+};
+const OwnFileKind kKinds[] = {
+    {"e-book", {browsertest::Content("loud.htm", "<p>stored</p>")}, true},
+    {"program without content", {}, false},
+};
+
+TEST_F(StartupTest, TruncatedEbooksEndAndOnlyWholeProgramsRunOnDefaults) {
+    for (const OwnFileKind& kind : kKinds) {
+        viewertest::WriteBook(BookPath(), LoudSettings(), kind.resources);
+        const std::string whole = viewertest::ReadBytes(BookPath());
+        const std::size_t n = LastWord(whole);
+        // A program cut short is damaged too; one that only lost its package runs on the defaults.
+        for (std::size_t length : {std::size_t{0}, std::size_t{3}, std::size_t{4}, n - 1, n + 5,
+                                   whole.size() / 2, whole.size() - 1, whole.size() - 5}) {
+            log.lines.clear();
+            viewertest::WriteBytes(BookPath(), whole.substr(0, length));
+            EXPECT_EQ(Start(), kind.ebook || length < n ? Damaged() : Defaults())
+                << kind.what << ", length " << length;
+        }
     }
 }
 
-TEST_F(StartupTest, NamedPipeAsTheOwnFileStartsOnDefaults) {
+TEST_F(StartupTest, NamedPipeAsTheOwnFileEndsWithoutWaiting) {
     const testsupport::NamedPipe pipe(BookPath());
     std::vector<std::string> lines;
-    testsupport::ExpectNoWaitOnPipe(pipe.path(), [&] { lines = Start(); }, "start-up");
-    EXPECT_EQ(lines, Defaults());
+    testsupport::ExpectNoWaitOnPipe(
+        pipe.path(), [&] { lines = Start(); }, "start-up");
+    EXPECT_EQ(lines, Damaged());
 }
 
-TEST_F(StartupTest, PackageStartPointingAnywhereGivesDefaults) {
-    viewertest::WriteBook(BookPath(), LoudSettings());
-    const std::string whole = viewertest::ReadBytes(BookPath());
-    const std::uint32_t trueN = LastWord(whole);
-    std::vector<std::uint32_t> starts = {0,
-                                         0xFFFFFFFFu,
-                                         0x80000000u,
-                                         0x7FFFFFFFu,
-                                         static_cast<std::uint32_t>(whole.size()),
-                                         static_cast<std::uint32_t>(whole.size() + 1)};
-    for (std::uint32_t n = 1; n < whole.size(); n += 97)
-        starts.push_back(n);
-    for (std::uint32_t n = trueN - 20; n <= trueN + 20; ++n)
-        starts.push_back(n);
-    for (std::uint32_t n : starts) {
-        if (n == trueN)
-            continue;
-        log.lines.clear();
-        std::string bytes = whole;
-        PutWord(bytes, bytes.size() - 4, n);
-        viewertest::WriteBytes(BookPath(), bytes);
-        ASSERT_EQ(Start(), Defaults()) << "N = " << n;
+TEST_F(StartupTest, PackageStartPointingAnywhereEndsAnEbookAndGivesAProgramDefaults) {
+    for (const OwnFileKind& kind : kKinds) {
+        viewertest::WriteBook(BookPath(), LoudSettings(), kind.resources);
+        const std::string whole = viewertest::ReadBytes(BookPath());
+        const std::uint32_t trueN = LastWord(whole);
+        std::vector<std::uint32_t> starts = {0,
+                                             0xFFFFFFFFu,
+                                             0x80000000u,
+                                             0x7FFFFFFFu,
+                                             static_cast<std::uint32_t>(whole.size()),
+                                             static_cast<std::uint32_t>(whole.size() + 1)};
+        for (std::uint32_t n = 1; n < whole.size(); n += 97)
+            starts.push_back(n);
+        for (std::uint32_t n = trueN - 20; n <= trueN + 20; ++n)
+            starts.push_back(n);
+        for (std::uint32_t n : starts) {
+            if (n == trueN)
+                continue;
+            log.lines.clear();
+            std::string bytes = whole;
+            PutWord(bytes, bytes.size() - 4, n);
+            viewertest::WriteBytes(BookPath(), bytes);
+            ASSERT_EQ(Start(), kind.ebook ? Damaged() : Defaults()) << kind.what << ", N = " << n;
+        }
     }
 }
 
-TEST_F(StartupTest, RecordLengthPointingAnywhereGivesDefaults) {
-    viewertest::WriteBook(BookPath(), LoudSettings());
-    const std::string whole = viewertest::ReadBytes(BookPath());
-    const std::size_t record = LastWord(whole) - 1;
-    std::uint32_t trueC = 0;
-    std::memcpy(&trueC, whole.data() + record + 4, 4);
-    for (std::uint32_t c : {0u, 1u, trueC - 1, trueC / 2, trueC + 5, 0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFFu}) {
-        log.lines.clear();
-        std::string bytes = whole;
-        PutWord(bytes, record + 4, c);
-        viewertest::WriteBytes(BookPath(), bytes);
-        ASSERT_EQ(Start(), Defaults()) << "C = " << c;
+TEST_F(StartupTest, RecordLengthPointingAnywhereEndsAnEbookAndGivesAProgramDefaults) {
+    for (const OwnFileKind& kind : kKinds) {
+        viewertest::WriteBook(BookPath(), LoudSettings(), kind.resources);
+        const std::string whole = viewertest::ReadBytes(BookPath());
+        const std::size_t record = LastWord(whole) - 1;
+        std::uint32_t trueC = 0;
+        std::memcpy(&trueC, whole.data() + record + 4, 4);
+        for (std::uint32_t c :
+             {0u, 1u, trueC - 1, trueC / 2, trueC + 5, 0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFFu}) {
+            log.lines.clear();
+            std::string bytes = whole;
+            PutWord(bytes, record + 4, c);
+            viewertest::WriteBytes(BookPath(), bytes);
+            ASSERT_EQ(Start(), kind.ebook ? Damaged() : Defaults()) << kind.what << ", C = " << c;
+        }
     }
 }
 
-TEST_F(StartupTest, GarbageInThePackageOrTheResourcesNeverStopsTheStartUp) {
-    viewertest::WriteBook(BookPath(), LoudSettings());
-    const std::string whole = viewertest::ReadBytes(BookPath());
-    const std::size_t record = LastWord(whole) - 1;
-    // The bag's bytes overwritten: no bag, defaults.
-    std::string bytes = whole;
-    for (std::size_t i = record + 12; i < bytes.size() - 4; ++i)
-        bytes[i] = static_cast<char>(i * 131 + 7);
-    viewertest::WriteBytes(BookPath(), bytes);
-    EXPECT_EQ(Start(), Defaults());
+TEST_F(StartupTest, GarbageInThePackageEndsAnEbookAndGarbageInTheResourcesDoesNot) {
+    for (const OwnFileKind& kind : kKinds) {
+        viewertest::WriteBook(BookPath(), LoudSettings(), kind.resources);
+        std::string bytes = viewertest::ReadBytes(BookPath());
+        const std::size_t record = LastWord(bytes) - 1;
+        // The bag's bytes overwritten: no bag.
+        for (std::size_t i = record + 12; i < bytes.size() - 4; ++i)
+            bytes[i] = static_cast<char>(i * 131 + 7);
+        viewertest::WriteBytes(BookPath(), bytes);
+        log.lines.clear();
+        EXPECT_EQ(Start(), kind.ebook ? Damaged() : Defaults()) << kind.what;
+    }
 
     // The resource section overwritten: the package at the end still reads.
     viewertest::WriteBook(BookPath(), LoudSettings(), {browsertest::Content("loud.htm", "<p>x</p>")});
-    bytes = viewertest::ReadBytes(BookPath());
+    std::string bytes = viewertest::ReadBytes(BookPath());
     auto index = platform::ResourceIndex::Load(BookPath());
     ASSERT_TRUE(index.has_value());
     ASSERT_GT(index->sectionSize(), 0u);
@@ -346,6 +314,38 @@ TEST_F(StartupTest, GarbageInThePackageOrTheResourcesNeverStopsTheStartUp) {
     log.lines.clear();
     const auto lines = Start(false);
     EXPECT_EQ(lines, (std::vector<std::string>{"print-disabled", "login:"}));
+}
+
+// Settings that read as a bag but are not what the build wrote: a value changed, a name changed, or
+// the digest left out. A protected e-book must not open on them; a program without content ignores
+// them and runs on the defaults.
+TEST_F(StartupTest, SettingsThatDoNotMatchTheirDigestAreNotUsed) {
+    const struct {
+        const char* what;
+        std::function<void(SettingsBag&)> change; // applied after the digest
+    } cases[] = {
+        {"protection off", [](SettingsBag& bag) { bag.WriteProperty("Protected", "FALSE"); }},
+        {"printing allowed", [](SettingsBag& bag) { bag.WriteProperty("Printing", std::int16_t{0}); }},
+        {"name changed",
+         [](SettingsBag& bag) {
+             bag.Remove("Protected");
+             bag.WriteProperty("Protectad", "TRUE");
+         }},
+        {"digest left out", [](SettingsBag& bag) { bag.Remove(kSettingsDigestName); }},
+        {"digest of other settings",
+         [](SettingsBag& bag) { bag.WriteProperty(kSettingsDigestName, SettingsDigestOf(SettingsBag())); }},
+    };
+    for (const OwnFileKind& kind : kKinds) {
+        for (const auto& c : cases) {
+            SettingsBag bag = LoudSettings();
+            WriteSettingsDigest(bag);
+            c.change(bag);
+            browsertest::MakeBook(BookPath(), kind.resources);
+            ASSERT_TRUE(BagPackage::Append(bag, BookPath()));
+            log.lines.clear();
+            EXPECT_EQ(Start(), kind.ebook ? Damaged() : Defaults()) << kind.what << ", " << c.what;
+        }
+    }
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "bag_package.h"
 #include "blowfish.h"
+#include "settings_digest.h"
 
 #include <fstream>
 #include <gtest/gtest.h>
@@ -31,7 +32,9 @@ SettingsBag BuiltSettings(const std::string& title, const std::string& homePage)
 void WriteBook(const std::string& path, const SettingsBag& bag,
                const std::vector<browsertest::BookResource>& resources) {
     browsertest::MakeBook(path, resources);
-    ASSERT_TRUE(BagPackage::Append(bag, path));
+    SettingsBag sealed = bag;
+    WriteSettingsDigest(sealed);
+    ASSERT_TRUE(BagPackage::Append(sealed, path));
 }
 
 std::string ReadBytes(const std::string& path) {

@@ -15,7 +15,8 @@ std::string Encoded(const std::string& text); // as the build encodes a setting
 // The settings as the build writes them for a plain e-book (no password, no actions).
 SettingsBag BuiltSettings(const std::string& title, const std::string& homePage = "index.htm");
 
-// Writes `path`: the tiny program, `resources`, then `bag` as the package. Fails the test on error.
+// Writes `path`: the tiny program, `resources`, then `bag` with its digest as the package, as the
+// build writes it. Fails the test on error.
 void WriteBook(const std::string& path, const SettingsBag& bag,
                const std::vector<browsertest::BookResource>& resources = {});
 
