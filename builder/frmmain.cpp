@@ -86,6 +86,13 @@ frmmain::frmmain(QWidget* parent) : QMainWindow(parent) {
         ui.lstFiles->repaint();
         listPainted_.start();
     });
+    // A project's password comes from the keyring when it answers, which may be after its prompt.
+    passwordSettle_.setInterval(100);
+    connect(&passwordSettle_, &QTimer::timeout, this, [this] {
+        passwordState.Settle(*this);
+        if (!passwordState.Waiting())
+            passwordSettle_.stop();
+    });
 }
 
 frmmain::~frmmain() = default;
@@ -95,6 +102,8 @@ void frmmain::connectHandlers() {
     connect(ui.Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
     connect(ui.cmdselall, &QPushButton::clicked, this, [this] { LbSelect(); });
     connect(ui.passprotect, &QCheckBox::clicked, this, [this] { passprotect_Click(); });
+    // What the author types is the password from then on, whatever the project held.
+    connect(ui.password, &QLineEdit::textEdited, this, [this] { passwordState.Forget(); });
     const std::pair<QRadioButton*, ActionOption> options[] = {{ui.onLoad_msg, ActionOption::onLoad_msg},
                                                               {ui.onLoad_Url, ActionOption::onLoad_Url},
                                                               {ui.OnExit_msg, ActionOption::OnExit_msg},
@@ -210,6 +219,16 @@ void frmmain::Command3_Click() {
 }
 
 void frmmain::cmdcompile_Click() {
+    // An empty box in place of a password that was not recovered is no password for the e-book.
+    if (passprotect() && passwordState.Unrecovered()) {
+        platform::desktop().MsgBox(this,
+                                   "This ebook is password protected, but the project's password was not "
+                                   "recovered.\r\nType the password in the password box, then build again.",
+                                   platform::MsgButtons::Ok, platform::MsgIcon::Information, Caption());
+        SSTab1Select(2);
+        ui.password->setFocus();
+        return;
+    }
     ModMain::BuildEbook(*this);
 }
 
@@ -502,4 +521,10 @@ std::string frmmain::Caption() const {
 }
 void frmmain::DoEvents() {
     QCoreApplication::processEvents();
+}
+void frmmain::DoEventsWithoutInput() {
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+void frmmain::passwordPending() {
+    passwordSettle_.start();
 }

@@ -214,6 +214,8 @@ public:
     platform::CommonDialog& CommonDialog1() override { return commonDialog_; }
     QWidget* DialogOwner() override { return this; }
     void DoEvents() override;
+    void DoEventsWithoutInput() override;
+    void passwordPending() override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -236,4 +238,5 @@ private:
     bool saved_ = false; // saved on the way out: closing asks nothing more
     QElapsedTimer listPainted_;
     QTimer listPaint_;
+    QTimer passwordSettle_;
 };

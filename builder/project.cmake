@@ -1,5 +1,6 @@
 # The project file: save, open and new project, the save question.
-target_sources(wd_builder_core PRIVATE ${CMAKE_CURRENT_LIST_DIR}/project_file.cpp)
+target_sources(wd_builder_core PRIVATE ${CMAKE_CURRENT_LIST_DIR}/project_file.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/project_password.cpp)
 
 # Writes the ready sample project that the README's first command opens.
 add_executable(wd_make_sample_project ${CMAKE_CURRENT_LIST_DIR}/tools/make_sample_project.cpp)

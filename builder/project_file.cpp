@@ -1,7 +1,6 @@
 #include "project_file.h"
 
 #include "bag_package.h"
-#include "data_protection.h"
 #include "desktop.h"
 #include "dir_listing.h"
 #include "modmain.h"
@@ -23,9 +22,6 @@ namespace {
 constexpr const char* kCrLf = "\r\n";
 constexpr const char* kFilter = "Pagewright Pro Project (*.pgw)|*.pgw";
 constexpr const char* kExtension = ".pgw";
-// Our own key for the sealed password, so it is never mistaken for a clear PASSWORD of older files.
-constexpr const char* kSealedPasswordKey = "PASSWORDSEALED";
-constexpr const char* kMissingPassword = "Type In Your Password";
 
 void Message(ProjectWindow& window, const std::string& text, platform::MsgIcon icon,
              const std::string& title) {
@@ -177,16 +173,6 @@ bool OptionValue(const SettingsBag& bag, const char* key) {
     return bag.ReadProperty(key, false).asBool();
 }
 
-std::string StoredPassword(const SettingsBag& bag) {
-    if (bag.Contains(kSealedPasswordKey)) {
-        // Sealed under another user's or machine's key: the author types the password again.
-        const std::optional<std::string> clear =
-            platform::UnprotectData(bag.ReadProperty(kSealedPasswordKey).asText());
-        return clear ? *clear : std::string(kMissingPassword);
-    }
-    return TextOr(bag, "PASSWORD", kMissingPassword);
-}
-
 // Every project, of whatever version, holds its content folder or its version; an e-book's
 // settings, the other bags in the system's files, hold neither.
 bool IsProjectBag(const SettingsBag& bag) {
@@ -220,7 +206,8 @@ std::string Banner(const platform::Version& version) {
            kCrLf + rule + kCrLf + kCrLf + kCrLf;
 }
 
-SettingsBag ProjectBag(const ProjectWindow& window, const platform::Version& version, bool& passwordSealed) {
+SettingsBag ProjectBag(const ProjectWindow& window, const platform::Version& version,
+                       const ProjectPassword::Stored& password) {
     SettingsBag bag;
     bag.WriteProperty("PATH", window.txtpath());
     bag.WriteProperty("EBOOKTITLE", window.title());
@@ -229,16 +216,8 @@ SettingsBag ProjectBag(const ProjectWindow& window, const platform::Version& ver
     bag.WriteProperty("EBOOKCOMMENT", window.comment());
     bag.WriteProperty("TEXTHOMEPAGE", window.txthomepage());
     bag.WriteProperty("PASSPROTECT", static_cast<std::int16_t>(window.passprotect() ? 1 : 0));
-    const std::string password = window.password();
-    passwordSealed = true;
-    if (password.empty()) {
-        // Nothing to hide; keeps saving free of the key store when there is no password.
-        bag.WriteProperty("PASSWORD", password);
-    } else if (const std::optional<std::string> sealed = platform::ProtectData(password)) {
-        bag.WriteProperty(kSealedPasswordKey, *sealed);
-    } else {
-        passwordSealed = false;
-    }
+    if (password.kept())
+        bag.WriteProperty(password.key, password.value);
     bag.WriteProperty("NORIGHTCLICK", static_cast<std::int16_t>(window.norightclick()));
     bag.WriteProperty("ENCRYPTCONTENT", static_cast<std::int16_t>(window.EncryptContent()));
     bag.WriteProperty("LOADMSGSTATUS", window.onLoad_msg());
@@ -258,7 +237,7 @@ SettingsBag ProjectBag(const ProjectWindow& window, const platform::Version& ver
 }
 
 WriteResult Write(const ProjectWindow& window, const std::string& path, const platform::Version& version,
-                  std::string* reason) {
+                  const ProjectPassword::Stored& password, std::string* reason) {
     // Through a symbolic link the file it points to is written, and the link stays.
     const std::string target = ThroughLinks(path);
     const std::string folder = FolderOf(target);
@@ -267,16 +246,20 @@ WriteResult Write(const ProjectWindow& window, const std::string& path, const pl
     OwnTempFiles::RemoveLeftovers(folder);
     SaveFile file(folder, stem, TargetMode(target));
     std::string why;
-    bool passwordSealed = true;
     const bool ok = file.Open(why) && file.Write(Banner(version), why) &&
-                    BagPackage::Append(ProjectBag(window, version, passwordSealed), file.Path(), &why) &&
+                    BagPackage::Append(ProjectBag(window, version, password), file.Path(), &why) &&
                     file.Commit(target, why);
     if (!ok) {
         if (reason != nullptr)
             *reason = why;
         return WriteResult::Failed;
     }
-    return passwordSealed ? WriteResult::Saved : WriteResult::SavedWithoutPassword;
+    return password.kept() ? WriteResult::Saved : WriteResult::SavedWithoutPassword;
+}
+
+WriteResult Write(const ProjectWindow& window, const std::string& path, const platform::Version& version,
+                  std::string* reason) {
+    return Write(window, path, version, ProjectPassword::ForWrite(window), reason);
 }
 
 bool SaveProject(ProjectWindow& window, const platform::Version& version) {
@@ -306,7 +289,9 @@ bool SaveProject(ProjectWindow& window, const platform::Version& version) {
                                    "Overwrite Confirmation") != platform::MsgResult::Yes)
         return false;
     std::string reason;
-    switch (Write(window, name, version, &reason)) {
+    // Sealed before the file is begun: the keyring may first want its unlock prompt answered.
+    const ProjectPassword::Stored password = ProjectPassword::ForSave(window);
+    switch (Write(window, name, version, password, &reason)) {
     case WriteResult::Saved:
         Message(window, "Project saved!", platform::MsgIcon::Information, "Saving Project");
         return true;
@@ -384,7 +369,7 @@ void loadProject(ProjectWindow& window, const std::string& path, const platform:
     window.setComment(TextOr(bag, "EBOOKCOMMENT"));
     window.setTxthomepage(TextOr(bag, "TEXTHOMEPAGE"));
     window.setPassprotect(CheckValue(bag, "PASSPROTECT"));
-    window.setPassword(StoredPassword(bag));
+    window.passwordState.Load(window, bag);
     window.setNorightclick(CheckValue(bag, "NORIGHTCLICK"));
     window.setEncryptContent(CheckValue(bag, "ENCRYPTCONTENT"));
     window.putOption(ActionOption::onLoad_msg, OptionValue(bag, "LOADMSGSTATUS"));
@@ -420,6 +405,7 @@ void NewProject(ProjectWindow& window) {
     window.setNorightclick(0);
     window.setEncryptContent(0);
     window.setPassword("Type In your Password");
+    window.passwordState.Forget();
     window.setTxtoutfolder("");
     window.setTxtoutfile("");
     window.Bar2Hide();

@@ -14,14 +14,17 @@ std::string VersionText(const platform::Version& version);
 // The five banner texts, each ending in CR LF.
 std::string Banner(const platform::Version& version);
 
-// The project's settings, each value taken from its field now. The password is sealed with the
-// per-user data protection; when that fails `passwordSealed` turns false and no password is stored.
-SettingsBag ProjectBag(const ProjectWindow& window, const platform::Version& version, bool& passwordSealed);
+// The project's settings, each value taken from its field now, the password in its stored form.
+SettingsBag ProjectBag(const ProjectWindow& window, const platform::Version& version,
+                       const ProjectPassword::Stored& password);
 
 enum class WriteResult { Saved, SavedWithoutPassword, Failed };
 // Writes the banner and the package beside `path` and moves the result into place only when it is
 // complete, so a failed write leaves whatever file was there untouched; `reason` then says why, in
 // the system's words. No questions, no messages.
+WriteResult Write(const ProjectWindow& window, const std::string& path, const platform::Version& version,
+                  const ProjectPassword::Stored& password, std::string* reason = nullptr);
+// The same for programs without a window: waits for the password to be sealed.
 WriteResult Write(const ProjectWindow& window, const std::string& path, const platform::Version& version,
                   std::string* reason = nullptr);
 

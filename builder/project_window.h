@@ -5,6 +5,7 @@
 // signatures as in BuildWindow, so one window class can implement both interfaces with one override
 // each.
 #include "desktop.h"
+#include "project_password.h"
 
 #include <optional>
 #include <string>
@@ -82,6 +83,14 @@ public:
     virtual platform::CommonDialog& CommonDialog1() = 0;
     virtual QWidget* DialogOwner() = 0; // owner of message boxes and dialogs (may be null)
     virtual void DoEvents() = 0;        // yield once to the event loop
+    // Yields once to the event loop for repainting and timers; the author's input waits.
+    virtual void DoEventsWithoutInput() { DoEvents(); }
+
+    // The password box's project password on its way from the keyring, or not recovered.
+    ProjectPassword::BoxState passwordState;
+    // passwordState waits for the keyring: the window runs passwordState.Settle(*this) from its
+    // event loop until passwordState.Waiting() turns false.
+    virtual void passwordPending() {}
 
     // Click actions. The window's handlers for the author's clicks call these (connect them to the
     // clicked signal, not toggled, so a raw setter above stays free of actions).

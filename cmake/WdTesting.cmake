@@ -1,16 +1,19 @@
 include(GoogleTest)
 
-# wd_add_gtest(name SOURCES ... LIBS ... [GUI] [BROWSER] [EXCLUSIVE_DISPLAY] [TIMEOUT s])
+# wd_add_gtest(name SOURCES ... LIBS ... [GUI] [BROWSER] [EXCLUSIVE_DISPLAY] [KEYRING] [TIMEOUT s])
 #   GUI:     Qt widgets on the offscreen platform.
 #   BROWSER: a WebEngine view, sandbox off; each test case runs on an X display (Xvfb) of its own
 #            and counts as two processors for ctest -j (the browser and its page renderer).
 #   EXCLUSIVE_DISPLAY: the test looks at the whole screen (screenshots of started programs), so no
 #            other test with this flag runs at the same time.
+#   KEYRING: each test case gets a keyring of its own (tests/support/private_keyring.sh): the real
+#            keyring daemon on a private session bus, its prompts on an X display of their own. A
+#            GLib warning marked critical ends the test.
 #   TIMEOUT: seconds one test case may take (120 by default, 300 with BROWSER); a case still running then ends its
 #            program with a message naming the case and what it waited for. ctest's own timeout
 #            sits a minute later, only for a program that cannot even do that.
 function(wd_add_gtest name)
-  cmake_parse_arguments(T "GUI;BROWSER;EXCLUSIVE_DISPLAY" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "GUI;BROWSER;EXCLUSIVE_DISPLAY;KEYRING" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/test_deadline.cpp)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
   wd_target_settings(${name})
@@ -42,6 +45,9 @@ function(wd_add_gtest name)
     endif()
   endif()
   list(APPEND env "WD_TEST_DEADLINE=${T_TIMEOUT}")
+  if(T_KEYRING)
+    list(APPEND env "G_DEBUG=fatal-criticals")
+  endif()
   math(EXPR backstop "${T_TIMEOUT} + 60")
   set(lock "")
   if(T_EXCLUSIVE_DISPLAY)
@@ -51,6 +57,8 @@ function(wd_add_gtest name)
   set(launcher "/usr/bin/env;${env}")
   if(T_BROWSER)
     set(launcher "${PROJECT_SOURCE_DIR}/tests/support/own_display.sh;${launcher}")
+  elseif(T_KEYRING)
+    set(launcher "${PROJECT_SOURCE_DIR}/tests/support/private_keyring.sh;${launcher}")
   endif()
   set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${launcher}")
   gtest_discover_tests(${name}

@@ -1,51 +1,31 @@
 #include "data_protection.h"
 
 #include "data_protection_internal.h"
+#include "keyring.h"
 
-#include <libsecret/secret.h>
-#include <sodium.h>
-
-#include <array>
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdlib>
+#include <deque>
 #include <fcntl.h>
 #include <mutex>
 #include <pwd.h>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
 namespace platform {
 namespace {
 
+using protection::Key;
+using protection::KeyringAnswer;
+
 constexpr std::string_view kPrefix = "v1:";
 // Binds a sealed value to this format, so that it cannot pass for another use of the key.
 constexpr std::string_view kAssociatedData = "wrightdesk protected value v1";
-constexpr std::size_t kKeySize = crypto_aead_xchacha20poly1305_ietf_KEYBYTES;
 constexpr std::size_t kNonceSize = crypto_aead_xchacha20poly1305_ietf_NPUBBYTES;
 constexpr std::size_t kTagSize = crypto_aead_xchacha20poly1305_ietf_ABYTES;
-
-// A key that wipes itself.
-class Key {
-public:
-    Key() = default;
-    Key(const Key& other) : bytes_(other.bytes_) {}
-    Key& operator=(const Key& other) {
-        bytes_ = other.bytes_;
-        return *this;
-    }
-    ~Key() { sodium_memzero(bytes_.data(), bytes_.size()); }
-    unsigned char* data() { return bytes_.data(); }
-    const unsigned char* data() const { return bytes_.data(); }
-    static constexpr std::size_t size() { return kKeySize; }
-    bool operator==(const Key& other) const { return sodium_memcmp(data(), other.data(), size()) == 0; }
-
-private:
-    std::array<unsigned char, kKeySize> bytes_{};
-};
 
 std::string Base64(const unsigned char* bytes, std::size_t size) {
     std::string text(sodium_base64_encoded_len(size, sodium_base64_VARIANT_ORIGINAL), '\0');
@@ -70,6 +50,10 @@ std::optional<std::vector<unsigned char>> FromBase64(std::string_view text) {
     return bytes;
 }
 
+} // namespace
+
+namespace protection {
+
 std::optional<Key> KeyFromText(std::string_view text) {
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
         text.remove_suffix(1);
@@ -88,6 +72,13 @@ std::optional<Key> KeyFromText(std::string_view text) {
 std::string KeyToText(const Key& key) {
     return Base64(key.data(), key.size());
 }
+
+} // namespace protection
+
+namespace {
+
+using protection::KeyFromText;
+using protection::KeyToText;
 
 // ---- the key file ----
 
@@ -192,164 +183,200 @@ std::optional<Key> CreateKeyFile(const std::string& path, const Key& key) {
     return result;
 }
 
-// ---- the Secret Service ----
 
-const SecretSchema* KeySchema() {
-    static const SecretSchema schema = {
-        "org.wrightdesk.ProjectKey",
-        SECRET_SCHEMA_NONE,
-        {{"purpose", SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
-        0,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr};
-    return &schema;
-}
-constexpr const char* kPurpose = "data-protection";
-
-std::atomic<detail::KeySource> g_source{detail::KeySource::Automatic};
-std::atomic<bool> g_secretServiceFailed{false};
-std::atomic<long long> g_timeoutMs{20000};
-
-// Without a session bus address GLib would start a bus of its own on an X display, and that bus
-// would start a keyring that waits for a password nobody types: ask only a bus that is there.
-bool SecretServiceReachable() {
-    const char* backend = std::getenv("SECRET_BACKEND");
-    if (backend && std::string_view(backend) == "file" && std::getenv("SECRET_FILE_TEST_PASSWORD"))
-        return true;
-    if (const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS"); address && address[0])
-        return true;
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (!runtime || runtime[0] != '/')
-        return false;
-    struct stat info {};
-    return stat((std::string(runtime) + "/bus").c_str(), &info) == 0 && S_ISSOCK(info.st_mode);
-}
-
-// Cancels a Secret Service call that takes too long (a prompt nobody answers).
-class Deadline {
-public:
-    explicit Deadline(std::chrono::milliseconds timeout) : cancellable_(g_cancellable_new()) {
-        watcher_ = std::thread([this, timeout] {
-            std::unique_lock lock(mutex_);
-            if (!done_.wait_for(lock, timeout, [this] { return finished_; }))
-                g_cancellable_cancel(cancellable_);
-        });
-    }
-    ~Deadline() {
-        {
-            std::lock_guard lock(mutex_);
-            finished_ = true;
-        }
-        done_.notify_one();
-        watcher_.join();
-        g_object_unref(cancellable_);
-    }
-    Deadline(const Deadline&) = delete;
-    Deadline& operator=(const Deadline&) = delete;
-    GCancellable* cancellable() const { return cancellable_; }
-
-private:
-    GCancellable* cancellable_;
-    std::mutex mutex_;
-    std::condition_variable done_;
-    bool finished_ = false;
-    std::thread watcher_;
-};
-
-enum class Lookup { Found, Missing, Unavailable };
-
-Lookup LookupSecretServiceKey(Key& key) {
-    if (g_secretServiceFailed || !SecretServiceReachable())
-        return Lookup::Unavailable;
-    Deadline deadline{std::chrono::milliseconds(g_timeoutMs.load())};
-    GError* error = nullptr;
-    gchar* text = secret_password_lookup_sync(KeySchema(), deadline.cancellable(), &error, "purpose",
-                                              kPurpose, nullptr);
-    if (error) {
-        g_error_free(error);
-        if (text)
-            secret_password_free(text);
-        g_secretServiceFailed = true;
-        return Lookup::Unavailable;
-    }
-    if (!text)
-        return Lookup::Missing;
-    auto found = KeyFromText(text);
-    secret_password_free(text);
-    if (!found)
-        return Lookup::Missing; // not ours to read; a new key replaces it
-    key = *found;
-    return Lookup::Found;
-}
-
-bool StoreSecretServiceKey(const Key& key) {
-    if (g_secretServiceFailed || !SecretServiceReachable())
-        return false;
-    Deadline deadline{std::chrono::milliseconds(g_timeoutMs.load())};
-    std::string text = KeyToText(key);
-    GError* error = nullptr;
-    const gboolean stored = secret_password_store_sync(
-        KeySchema(), SECRET_COLLECTION_DEFAULT, "wrightdesk data protection key", text.c_str(),
-        deadline.cancellable(), &error, "purpose", kPurpose, nullptr);
-    sodium_memzero(text.data(), text.size());
-    if (error) {
-        g_error_free(error);
-        g_secretServiceFailed = true;
-        return false;
-    }
-    return stored;
-}
-
-// ---- the keys of this user ----
-
-struct Keys {
-    std::optional<Key> primary; // seals new values
-    std::vector<Key> readable;  // opens values (the primary first)
-};
-
-std::mutex g_keyMutex;
-
-Keys ObtainKeys(bool create) {
-    std::lock_guard lock(g_keyMutex);
-    const auto source = g_source.load();
-    Keys keys;
-    Key serviceKey;
-    Lookup service = Lookup::Unavailable;
-    if (source != detail::KeySource::KeyFileOnly)
-        service = LookupSecretServiceKey(serviceKey);
-    std::optional<Key> fileKey;
-    const std::string path = detail::KeyFilePath();
-    if (source != detail::KeySource::SecretServiceOnly && !path.empty())
-        fileKey = ReadKeyFile(path);
-
-    if (service == Lookup::Found)
-        keys.primary = serviceKey;
-    else if (fileKey)
-        keys.primary = fileKey;
-    else if (create) {
-        Key fresh;
-        randombytes_buf(fresh.data(), fresh.size());
-        if (service == Lookup::Missing && StoreSecretServiceKey(fresh))
-            keys.primary = fresh;
-        else if (source != detail::KeySource::SecretServiceOnly && !path.empty())
-            keys.primary = CreateKeyFile(path, fresh);
-    }
-    if (keys.primary)
-        keys.readable.push_back(*keys.primary);
-    // A value sealed while the Secret Service did not answer stays readable when it answers again.
-    if (fileKey && !(keys.primary && *fileKey == *keys.primary))
-        keys.readable.push_back(*fileKey);
-    return keys;
-}
+// ---- sealing and opening ----
 
 bool SodiumReady() {
     static const bool ready = sodium_init() >= 0;
     return ready;
+}
+
+std::string Seal(std::string_view clear, const Key& key) {
+    std::vector<unsigned char> sealed(kNonceSize + clear.size() + kTagSize);
+    randombytes_buf(sealed.data(), kNonceSize);
+    unsigned long long sealedLength = 0;
+    crypto_aead_xchacha20poly1305_ietf_encrypt(sealed.data() + kNonceSize, &sealedLength,
+                                               reinterpret_cast<const unsigned char*>(clear.data()), clear.size(),
+                                               reinterpret_cast<const unsigned char*>(kAssociatedData.data()),
+                                               kAssociatedData.size(), nullptr, sealed.data(), key.data());
+    return std::string(kPrefix) + Base64(sealed.data(), kNonceSize + sealedLength);
+}
+
+// The nonce and sealed bytes of a value in our form.
+std::optional<std::vector<unsigned char>> SealedBytes(std::string_view text) {
+    if (text.substr(0, kPrefix.size()) != kPrefix)
+        return std::nullopt;
+    auto sealed = FromBase64(text.substr(kPrefix.size()));
+    if (!sealed || sealed->size() < kNonceSize + kTagSize)
+        return std::nullopt;
+    return sealed;
+}
+
+std::optional<std::string> Open(const std::vector<unsigned char>& sealed, const Key& key) {
+    std::string clear(sealed.size() - kNonceSize - kTagSize, '\0');
+    unsigned long long clearLength = 0;
+    if (crypto_aead_xchacha20poly1305_ietf_decrypt(
+            reinterpret_cast<unsigned char*>(clear.data()), &clearLength, nullptr, sealed.data() + kNonceSize,
+            sealed.size() - kNonceSize, reinterpret_cast<const unsigned char*>(kAssociatedData.data()),
+            kAssociatedData.size(), sealed.data(), key.data()) != 0)
+        return std::nullopt;
+    clear.resize(clearLength);
+    return clear;
+}
+
+std::atomic<detail::KeySource> g_source{detail::KeySource::Automatic};
+std::atomic<long long> g_probeTimeoutMs{10000};
+
+class Request final : public ProtectionRequest {
+public:
+    enum class Kind { Seal, Open };
+    Request(Kind what, std::string given) : kind(what), input(std::move(given)) {}
+    ~Request() override {
+        sodium_memzero(input.data(), input.size());
+        sodium_memzero(text_.data(), text_.size());
+    }
+
+    Status status() const override {
+        std::lock_guard lock(mutex_);
+        return status_;
+    }
+    bool waitFor(std::chrono::milliseconds timeout) const override {
+        std::unique_lock lock(mutex_);
+        return finished_.wait_for(lock, timeout, [this] { return status_ != Status::Pending; });
+    }
+    std::string text() const override {
+        std::lock_guard lock(mutex_);
+        return text_;
+    }
+    void abandon() override { abandoned = true; }
+
+    void complete(std::optional<std::string> result) {
+        {
+            std::lock_guard lock(mutex_);
+            status_ = result ? Status::Done : Status::NoKey;
+            if (result)
+                text_ = std::move(*result);
+        }
+        finished_.notify_all();
+    }
+
+    const Kind kind;
+    std::string input;
+    std::atomic<bool> abandoned{false};
+
+private:
+    mutable std::mutex mutex_;
+    mutable std::condition_variable finished_;
+    Status status_ = Status::Pending;
+    std::string text_;
+};
+
+// The requests wait their turn, one at a time, on the keyring thread: two questions at once could
+// each find no key and store two different ones. Touched only on the keyring thread; never
+// destroyed, as that thread may outlive the program's static objects.
+struct Queue {
+    std::deque<std::shared_ptr<Request>> waiting;
+    bool busy = false;
+};
+Queue& TheQueue() {
+    static Queue* queue = new Queue;
+    return *queue;
+}
+
+void RunNext();
+
+void Finish(const std::shared_ptr<Request>& request, std::optional<std::string> result) {
+    request->complete(std::move(result));
+    TheQueue().busy = false;
+    RunNext();
+}
+
+std::optional<Key> FileKey(bool create) {
+    const std::string path = detail::KeyFilePath();
+    if (path.empty())
+        return std::nullopt;
+    if (auto key = ReadKeyFile(path))
+        return key;
+    return create ? CreateKeyFile(path, Key::Fresh()) : std::nullopt;
+}
+
+std::chrono::milliseconds ProbeTimeout() {
+    return std::chrono::milliseconds(g_probeTimeoutMs.load());
+}
+
+void Handle(const std::shared_ptr<Request>& request) {
+    const auto source = g_source.load();
+    const std::string_view input = request->input;
+    if (request->kind == Request::Kind::Seal) {
+        if (source == detail::KeySource::KeyFileOnly) {
+            const auto key = FileKey(true);
+            return Finish(request, key ? std::optional(Seal(input, *key)) : std::nullopt);
+        }
+        // The key lives in the keyring wherever one answers; the key file only where none does.
+        return protection::AskKeyring(true, ProbeTimeout(), [request, source](const KeyringAnswer& answer) {
+            std::optional<Key> key;
+            if (answer.kind == KeyringAnswer::Kind::Found || answer.kind == KeyringAnswer::Kind::Stored)
+                key = answer.key;
+            else if (answer.kind == KeyringAnswer::Kind::NoService && source == detail::KeySource::Automatic)
+                key = FileKey(true);
+            Finish(request, key ? std::optional(Seal(request->input, *key)) : std::nullopt);
+        });
+    }
+    auto sealed = SealedBytes(input);
+    if (!sealed)
+        return Finish(request, std::nullopt);
+    // A value sealed while no keyring answered opens without asking one.
+    if (source != detail::KeySource::SecretServiceOnly)
+        if (const auto key = FileKey(false))
+            if (auto clear = Open(*sealed, *key))
+                return Finish(request, std::move(clear));
+    if (source == detail::KeySource::KeyFileOnly)
+        return Finish(request, std::nullopt);
+    protection::AskKeyring(false, ProbeTimeout(),
+                           [request, sealed = std::move(*sealed)](const KeyringAnswer& answer) {
+                               std::optional<std::string> clear;
+                               if (answer.kind == KeyringAnswer::Kind::Found)
+                                   clear = Open(sealed, answer.key);
+                               Finish(request, std::move(clear));
+                           });
+}
+
+void RunNext() {
+    Queue& queue = TheQueue();
+    while (!queue.busy && !queue.waiting.empty()) {
+        const std::shared_ptr<Request> next = std::move(queue.waiting.front());
+        queue.waiting.pop_front();
+        if (next->abandoned) {
+            next->complete(std::nullopt);
+            continue;
+        }
+        queue.busy = true;
+        Handle(next);
+    }
+}
+
+std::shared_ptr<ProtectionRequest> Submit(Request::Kind kind, std::string input) {
+    auto request = std::make_shared<Request>(kind, std::move(input));
+    if (!SodiumReady()) {
+        request->complete(std::nullopt);
+        return request;
+    }
+    protection::PostToKeyringThread([request] {
+        TheQueue().waiting.push_back(request);
+        RunNext();
+    });
+    return request;
+}
+
+std::optional<std::string> Wait(const std::shared_ptr<ProtectionRequest>& request,
+                                std::chrono::milliseconds timeout) {
+    if (!request->waitFor(timeout)) {
+        request->abandon();
+        return std::nullopt;
+    }
+    if (request->status() != ProtectionRequest::Status::Done)
+        return std::nullopt;
+    return request->text();
 }
 
 } // namespace
@@ -358,20 +385,15 @@ namespace detail {
 
 void SetKeySource(KeySource source) {
     g_source = source;
-    g_secretServiceFailed = false;
 }
 
-void SetSecretServiceTimeout(std::chrono::milliseconds timeout) {
-    g_timeoutMs = timeout.count();
+void SetBusProbeTimeout(std::chrono::milliseconds timeout) {
+    g_probeTimeoutMs = timeout.count();
 }
 
 std::string KeyFilePath() {
     const std::string folder = KeyFolder();
     return folder.empty() ? std::string() : folder + "/protection.key";
-}
-
-void ResetSecretServiceState() {
-    g_secretServiceFailed = false;
 }
 
 std::optional<std::string> ReadKeyFileKey(const std::string& path) {
@@ -383,43 +405,20 @@ std::optional<std::string> ReadKeyFileKey(const std::string& path) {
 
 } // namespace detail
 
-std::optional<std::string> ProtectData(std::string_view clear) {
-    if (!SodiumReady())
-        return std::nullopt;
-    const Keys keys = ObtainKeys(true);
-    if (!keys.primary)
-        return std::nullopt;
-    std::vector<unsigned char> sealed(kNonceSize + clear.size() + kTagSize);
-    randombytes_buf(sealed.data(), kNonceSize);
-    unsigned long long sealedLength = 0;
-    if (crypto_aead_xchacha20poly1305_ietf_encrypt(
-            sealed.data() + kNonceSize, &sealedLength, reinterpret_cast<const unsigned char*>(clear.data()),
-            clear.size(), reinterpret_cast<const unsigned char*>(kAssociatedData.data()),
-            kAssociatedData.size(), nullptr, sealed.data(), keys.primary->data()) != 0)
-        return std::nullopt;
-    return std::string(kPrefix) + Base64(sealed.data(), kNonceSize + sealedLength);
+std::shared_ptr<ProtectionRequest> ProtectDataAsync(std::string clear) {
+    return Submit(Request::Kind::Seal, std::move(clear));
 }
 
-std::optional<std::string> UnprotectData(std::string_view sealedText) {
-    if (!SodiumReady() || sealedText.substr(0, kPrefix.size()) != kPrefix)
-        return std::nullopt;
-    const auto sealed = FromBase64(sealedText.substr(kPrefix.size()));
-    if (!sealed || sealed->size() < kNonceSize + kTagSize)
-        return std::nullopt;
-    const Keys keys = ObtainKeys(false);
-    std::string clear(sealed->size() - kNonceSize - kTagSize, '\0');
-    for (const Key& key : keys.readable) {
-        unsigned long long clearLength = 0;
-        if (crypto_aead_xchacha20poly1305_ietf_decrypt(
-                reinterpret_cast<unsigned char*>(clear.data()), &clearLength, nullptr,
-                sealed->data() + kNonceSize, sealed->size() - kNonceSize,
-                reinterpret_cast<const unsigned char*>(kAssociatedData.data()), kAssociatedData.size(),
-                sealed->data(), key.data()) == 0) {
-            clear.resize(clearLength);
-            return clear;
-        }
-    }
-    return std::nullopt;
+std::shared_ptr<ProtectionRequest> UnprotectDataAsync(std::string sealed) {
+    return Submit(Request::Kind::Open, std::move(sealed));
+}
+
+std::optional<std::string> ProtectData(std::string_view clear, std::chrono::milliseconds timeout) {
+    return Wait(ProtectDataAsync(std::string(clear)), timeout);
+}
+
+std::optional<std::string> UnprotectData(std::string_view sealed, std::chrono::milliseconds timeout) {
+    return Wait(UnprotectDataAsync(std::string(sealed)), timeout);
 }
 
 } // namespace platform

@@ -7,18 +7,17 @@
 namespace platform::detail {
 
 enum class KeySource {
-    Automatic,         // the Secret Service, else the key file
+    Automatic,         // the Secret Service where one answers, else the key file
     SecretServiceOnly, // fail where the Secret Service does not answer
     KeyFileOnly,       // never ask the Secret Service
 };
 
 void SetKeySource(KeySource source);
-// How long one Secret Service call may take before it is cancelled and the key file is used.
-void SetSecretServiceTimeout(std::chrono::milliseconds timeout);
+// How long the session bus may take to say whether a Secret Service is there (a bus that takes the
+// connection and never answers counts as none).
+void SetBusProbeTimeout(std::chrono::milliseconds timeout);
 // The fallback key file under $XDG_DATA_HOME (or ~/.local/share) as it is now.
 std::string KeyFilePath();
-// Forgets that the Secret Service failed before in this process.
-void ResetSecretServiceState();
 // The 32 key bytes that the key file at `path` gives, as the key store reads it; empty when the file
 // or its folder is not the user's own to write, or it holds no key.
 std::optional<std::string> ReadKeyFileKey(const std::string& path);

@@ -1,5 +1,6 @@
 #include "data_protection.h"
 #include "data_protection_internal.h"
+#include "keyring_control.h"
 
 #include <gtest/gtest.h>
 
@@ -10,20 +11,35 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 using platform::ProtectData;
+using platform::ProtectionRequest;
 using platform::UnprotectData;
 using platform::detail::KeySource;
 using platform::detail::SetKeySource;
+using Status = ProtectionRequest::Status;
 
 const std::string kPassword = "Sw0rdf1sh-\x80-geheim";
 
-// Each test gets its own data folder and keyring file; libsecret settles on its backend once per
-// process, and each test runs in a process of its own.
+// Polls without holding anything the keyring thread needs; the deadline only ends a broken test.
+::testing::AssertionResult Eventually(const std::string& what, const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return ::testing::AssertionFailure() << "gave up waiting for " << what;
+        std::this_thread::sleep_for(50ms);
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// Each test gets its own data folder (for the key file) and, under private_keyring.sh, a keyring
+// of its own with its login collection unlocked; each test runs in a process of its own.
 class DataProtection : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -31,9 +47,6 @@ protected:
         ASSERT_NE(mkdtemp(pattern), nullptr);
         root_ = pattern;
         useDataHome("a");
-        setenv("SECRET_BACKEND", "file", 1);
-        setenv("SECRET_FILE_TEST_PATH", (root_ / "keyring").c_str(), 1);
-        setenv("SECRET_FILE_TEST_PASSWORD", "test keyring", 1);
         SetKeySource(KeySource::Automatic);
     }
     void TearDown() override {
@@ -41,12 +54,6 @@ protected:
         fs::remove_all(root_);
     }
     void useDataHome(const std::string& name) { setenv("XDG_DATA_HOME", (root_ / name).c_str(), 1); }
-    // No Secret Service: the bus address leads nowhere and no file backend is chosen.
-    static void withoutSecretService() {
-        unsetenv("SECRET_BACKEND");
-        unsetenv("SECRET_FILE_TEST_PASSWORD");
-        setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/wd-no-bus", 1);
-    }
     static mode_t modeOf(const fs::path& path) {
         struct stat info {};
         EXPECT_EQ(stat(path.c_str(), &info), 0) << path;
@@ -55,6 +62,21 @@ protected:
     fs::path keyFile() const { return platform::detail::KeyFilePath(); }
 
     fs::path root_;
+};
+
+class KeyringProtection : public DataProtection {
+protected:
+    void SetUp() override {
+        if (!testsupport::PrivateKeyring())
+            GTEST_SKIP() << "runs under tests/support/private_keyring.sh";
+        DataProtection::SetUp();
+    }
+    void TearDown() override {
+        if (!testsupport::PrivateKeyring())
+            return;
+        EXPECT_TRUE(testsupport::KeyringAlive()) << "the keyring daemon died";
+        DataProtection::TearDown();
+    }
 };
 
 std::string Sealed(std::string_view clear) {
@@ -74,13 +96,15 @@ void ExpectSealedForm(const std::string& sealed, const std::string& clear) {
     EXPECT_EQ(sealed.size() - 3, (24 + 16 + clear.size() + 2) / 3 * 4);
 }
 
-TEST_F(DataProtection, SecretServiceKeepsTheKey) {
+// ---- with the desktop's keyring ----
+
+TEST_F(KeyringProtection, KeyringKeepsTheKey) {
     const std::string sealed = Sealed(kPassword);
     ExpectSealedForm(sealed, kPassword);
     EXPECT_EQ(UnprotectData(sealed), kPassword);
-    // A fresh nonce per value.
+    // A fresh nonce per value, one key for all.
     EXPECT_NE(Sealed(kPassword), sealed);
-    EXPECT_TRUE(fs::exists(root_ / "keyring"));
+    EXPECT_EQ(testsupport::KeyItems(), 1);
     EXPECT_FALSE(fs::exists(keyFile())) << "the key went to the fallback file";
 
     SetKeySource(KeySource::SecretServiceOnly);
@@ -89,8 +113,88 @@ TEST_F(DataProtection, SecretServiceKeepsTheKey) {
     EXPECT_EQ(UnprotectData(sealed), std::nullopt);
 }
 
-TEST_F(DataProtection, KeyFileWhenNoSecretServiceAnswers) {
-    withoutSecretService();
+TEST_F(KeyringProtection, LockedKeyringWaitsForTheUserWithoutHoldingUpTheCaller) {
+    const std::string sealed = Sealed(kPassword);
+    ASSERT_TRUE(testsupport::LockKeyring());
+    const auto opening = platform::UnprotectDataAsync(sealed);
+    ASSERT_TRUE(Eventually("the unlock prompt", testsupport::UnlockPromptShowing));
+    // The caller got its request back at once and may go on; the keyring waits for the user.
+    EXPECT_EQ(opening->status(), Status::Pending);
+    ASSERT_TRUE(testsupport::AnswerUnlockPrompt());
+    ASSERT_TRUE(opening->waitFor(60s));
+    EXPECT_EQ(opening->status(), Status::Done);
+    EXPECT_EQ(opening->text(), kPassword);
+}
+
+TEST_F(KeyringProtection, RefusedUnlockGivesNoKeyAndTheKeyringIsAskedAgain) {
+    const std::string sealed = Sealed(kPassword);
+    ASSERT_TRUE(testsupport::LockKeyring());
+    {
+        // Every prompt of the two calls is refused.
+        testsupport::UserAtThePrompt user(testsupport::UserAtThePrompt::Answer::Refuse, 4);
+        EXPECT_EQ(UnprotectData(sealed), std::nullopt);
+        EXPECT_EQ(ProtectData(kPassword), std::nullopt);
+        EXPECT_GE(user.answered(), 1);
+    }
+    EXPECT_FALSE(fs::exists(keyFile())) << "a refused keyring sent the key to the fallback file";
+    EXPECT_EQ(testsupport::KeyItems(), 1) << "the locked key was replaced";
+
+    testsupport::UserAtThePrompt user(testsupport::UserAtThePrompt::Answer::Unlock);
+    const std::string again = Sealed("again");
+    EXPECT_EQ(UnprotectData(again), "again");
+    EXPECT_EQ(UnprotectData(sealed), kPassword) << "the key under the lock is the one it always was";
+    EXPECT_FALSE(fs::exists(keyFile()));
+}
+
+TEST_F(KeyringProtection, UnansweredPromptIsLeftOpenNeverCancelled) {
+    const std::string sealed = Sealed(kPassword);
+    ASSERT_TRUE(testsupport::LockKeyring());
+    // The caller gives up waiting; the prompt stays for the user.
+    EXPECT_EQ(ProtectData("given up", 1s), std::nullopt);
+    EXPECT_EQ(UnprotectData(sealed, 1s), std::nullopt);
+    ASSERT_TRUE(testsupport::UnlockPromptShowing());
+    EXPECT_TRUE(testsupport::KeyringAlive());
+    EXPECT_FALSE(fs::exists(keyFile()));
+
+    // Answered late, the keyring serves the next request as before.
+    ASSERT_TRUE(testsupport::AnswerUnlockPrompt());
+    EXPECT_EQ(UnprotectData(sealed), kPassword);
+    const std::string later = Sealed("later");
+    EXPECT_EQ(UnprotectData(later), "later");
+    EXPECT_EQ(testsupport::KeyItems(), 1);
+    EXPECT_FALSE(fs::exists(keyFile()));
+}
+
+TEST_F(KeyringProtection, RemovedKeyLeavesOldValuesClosedAndANewKeyTakesOver) {
+    const std::string before = Sealed(kPassword);
+    ASSERT_EQ(testsupport::RemoveKeyItems(), 1);
+    EXPECT_EQ(UnprotectData(before), std::nullopt);
+    EXPECT_EQ(testsupport::KeyItems(), 0) << "opening a value made a key";
+    const std::string after = Sealed(kPassword);
+    EXPECT_EQ(testsupport::KeyItems(), 1);
+    EXPECT_EQ(UnprotectData(after), kPassword);
+    EXPECT_EQ(UnprotectData(before), std::nullopt);
+    EXPECT_FALSE(fs::exists(keyFile()));
+}
+
+TEST_F(KeyringProtection, LeftoverKeyFileNeitherTakesOverNorIsLost) {
+    SetKeySource(KeySource::KeyFileOnly);
+    const std::string underFile = Sealed("from a desktop without a keyring");
+    ASSERT_TRUE(fs::exists(keyFile()));
+
+    SetKeySource(KeySource::Automatic);
+    const std::string underKeyring = Sealed(kPassword);
+    EXPECT_EQ(testsupport::KeyItems(), 1) << "the key file took over from the keyring";
+    EXPECT_EQ(UnprotectData(underKeyring), kPassword);
+    EXPECT_EQ(UnprotectData(underFile), "from a desktop without a keyring");
+    SetKeySource(KeySource::KeyFileOnly);
+    EXPECT_EQ(UnprotectData(underKeyring), std::nullopt);
+}
+
+TEST_F(KeyringProtection, KeyFileOnABusWithoutAKeyring) {
+    testsupport::BusWithoutKeyring bus;
+    ASSERT_FALSE(bus.address().empty());
+    setenv("DBUS_SESSION_BUS_ADDRESS", bus.address().c_str(), 1);
     const std::string sealed = Sealed(kPassword);
     ExpectSealedForm(sealed, kPassword);
     EXPECT_EQ(UnprotectData(sealed), kPassword);
@@ -103,9 +207,9 @@ TEST_F(DataProtection, KeyFileWhenNoSecretServiceAnswers) {
     EXPECT_EQ(keyText.find(kPassword), std::string::npos);
 }
 
+// ---- where no keyring answers ----
+
 TEST_F(DataProtection, NoBusAtAllFallsBackWithoutStartingOne) {
-    unsetenv("SECRET_BACKEND");
-    unsetenv("SECRET_FILE_TEST_PASSWORD");
     unsetenv("DBUS_SESSION_BUS_ADDRESS");
     unsetenv("XDG_RUNTIME_DIR");
     // With a display GLib would launch a bus of its own; a stand-in launcher notes any attempt.
@@ -134,10 +238,8 @@ TEST_F(DataProtection, BusThatNeverAnswersIsGivenUp) {
     std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socketPath.c_str());
     ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     ASSERT_EQ(listen(listener, 4), 0);
-    unsetenv("SECRET_BACKEND");
-    unsetenv("SECRET_FILE_TEST_PASSWORD");
     setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + socketPath.string()).c_str(), 1);
-    platform::detail::SetSecretServiceTimeout(std::chrono::milliseconds(300));
+    platform::detail::SetBusProbeTimeout(300ms);
 
     const std::string sealed = Sealed(kPassword);
     EXPECT_EQ(UnprotectData(sealed), kPassword);
@@ -159,18 +261,6 @@ TEST_F(DataProtection, AnotherUsersKeyCannotOpenTheValue) {
     useDataHome("c");
     EXPECT_EQ(UnprotectData(fromA), std::nullopt);
     EXPECT_FALSE(fs::exists(keyFile()));
-}
-
-TEST_F(DataProtection, ValuesSealedUnderEitherKeyStayReadable) {
-    SetKeySource(KeySource::SecretServiceOnly);
-    const std::string underService = Sealed("one");
-    SetKeySource(KeySource::KeyFileOnly);
-    const std::string underFile = Sealed("two");
-    EXPECT_EQ(UnprotectData(underService), std::nullopt);
-
-    SetKeySource(KeySource::Automatic);
-    EXPECT_EQ(UnprotectData(underService), "one");
-    EXPECT_EQ(UnprotectData(underFile), "two");
 }
 
 TEST_F(DataProtection, DamagedValuesFail) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <optional>
 #include <string>
 #include <utility>
@@ -33,6 +34,9 @@ public:
     platform::CommonDialog dialog;
     std::vector<std::string> templates = {"default.tpl", "quorrel.tpl", "wendril.tpl"}; // the list
     int yields = 0;
+    // With no event loop to come back to, a password on its way from the keyring is waited for at
+    // once; a test of the waiting itself turns this off and settles when it chooses.
+    bool settleAtOnce = true;
 
     static int At(ActionOption o) { return static_cast<int>(o); }
     static int At(ActionText t) { return static_cast<int>(t); }
@@ -102,4 +106,8 @@ public:
     platform::CommonDialog& CommonDialog1() override { return dialog; }
     QWidget* DialogOwner() override { return nullptr; }
     void DoEvents() override { ++yields; }
+    void passwordPending() override {
+        if (settleAtOnce)
+            passwordState.SettleWithin(*this, std::chrono::seconds(60));
+    }
 };

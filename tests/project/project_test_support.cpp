@@ -131,7 +131,7 @@ ChildResult ChildRun(const ChildSetup& setup, const std::function<void()>& prepa
 }
 
 namespace {
-// Keys made by the tests stay out of the real user's key store.
+// Keys made by the tests stay out of the real user's key file.
 struct KeyStoreOfThisRun {
     TempFolder home;
     KeyStoreOfThisRun() {
@@ -140,7 +140,6 @@ struct KeyStoreOfThisRun {
         else
             value = home.path();
         ::setenv("XDG_DATA_HOME", value.c_str(), 1);
-        ::setenv("SECRET_BACKEND", "file", 1);
     }
     std::string value;
 };
