@@ -183,7 +183,6 @@ std::optional<Key> CreateKeyFile(const std::string& path, const Key& key) {
     return result;
 }
 
-
 // ---- sealing and opening ----
 
 bool SodiumReady() {
@@ -195,10 +194,10 @@ std::string Seal(std::string_view clear, const Key& key) {
     std::vector<unsigned char> sealed(kNonceSize + clear.size() + kTagSize);
     randombytes_buf(sealed.data(), kNonceSize);
     unsigned long long sealedLength = 0;
-    crypto_aead_xchacha20poly1305_ietf_encrypt(sealed.data() + kNonceSize, &sealedLength,
-                                               reinterpret_cast<const unsigned char*>(clear.data()), clear.size(),
-                                               reinterpret_cast<const unsigned char*>(kAssociatedData.data()),
-                                               kAssociatedData.size(), nullptr, sealed.data(), key.data());
+    crypto_aead_xchacha20poly1305_ietf_encrypt(
+        sealed.data() + kNonceSize, &sealedLength, reinterpret_cast<const unsigned char*>(clear.data()),
+        clear.size(), reinterpret_cast<const unsigned char*>(kAssociatedData.data()), kAssociatedData.size(),
+        nullptr, sealed.data(), key.data());
     return std::string(kPrefix) + Base64(sealed.data(), kNonceSize + sealedLength);
 }
 

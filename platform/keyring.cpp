@@ -137,8 +137,8 @@ private:
     }
 
     void askBus(const char* method, GVariant* parameters) {
-        g_dbus_connection_call(probe_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                               method, parameters, nullptr, G_DBUS_CALL_FLAGS_NONE,
+        g_dbus_connection_call(probe_, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                               "org.freedesktop.DBus", method, parameters, nullptr, G_DBUS_CALL_FLAGS_NONE,
                                static_cast<int>(probeTimeout_.count()), probeCancel_, &Question::BusAnswered,
                                this);
     }
@@ -263,8 +263,8 @@ private:
         std::string text = KeyToText(key_);
         SecretValue* value = secret_value_new(text.c_str(), -1, "text/plain");
         sodium_memzero(text.data(), text.size());
-        secret_service_store(service_, KeySchema(), attributes_, SECRET_COLLECTION_DEFAULT, kLabel, value, nullptr,
-                             &Question::Stored, this);
+        secret_service_store(service_, KeySchema(), attributes_, SECRET_COLLECTION_DEFAULT, kLabel, value,
+                             nullptr, &Question::Stored, this);
         secret_value_unref(value);
     }
 
@@ -312,7 +312,8 @@ void PostToKeyringThread(std::function<void()> task) {
                                new std::function<void()>(std::move(task)), &DeleteTask);
 }
 
-void AskKeyring(bool create, std::chrono::milliseconds probeTimeout, std::function<void(KeyringAnswer)> done) {
+void AskKeyring(bool create, std::chrono::milliseconds probeTimeout,
+                std::function<void(KeyringAnswer)> done) {
     (new Question(create, probeTimeout, std::move(done)))->start();
 }
 

@@ -10,6 +10,10 @@ cmake --build "$build" -j"$(nproc)"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$(mktemp -d)}"
 chmod 700 "$XDG_RUNTIME_DIR"
+# Keys and other per-user data the tests make stay out of the user's own.
+data_home=$(mktemp -d)
+trap 'rm -rf "$data_home"' EXIT
+export XDG_DATA_HOME="$data_home"
 
 # Every process of the run carries this mark in its environment, daemons that detach included.
 mark="WD_TEST_RUN=$$-$(od -An -N8 -tx8 /dev/urandom | tr -d ' ')"

@@ -377,7 +377,8 @@ TEST_F(ProjectPasswordTest, ClearPasswordsOfOlderFilesOpenWithoutAMessage) {
         EXPECT_EQ(w.f.password, c.shown);
         EXPECT_TRUE(w.f.passwordEnabled);
         EXPECT_EQ(w.passwordState.Unrecovered(), c.message);
-        EXPECT_EQ(Messages(), c.message ? std::vector<std::string>{kNotRecovered} : std::vector<std::string>{});
+        EXPECT_EQ(Messages(),
+                  c.message ? std::vector<std::string>{kNotRecovered} : std::vector<std::string>{});
         desk.msgBoxes.clear();
     }
 }

@@ -2,8 +2,8 @@
 
 #include <gio/gio.h>
 
-#include <cstdlib>
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
 #include <spawn.h>
@@ -145,8 +145,8 @@ bool LockKeyring() {
     GVariantBuilder objects;
     g_variant_builder_init(&objects, G_VARIANT_TYPE("ao"));
     g_variant_builder_add(&objects, "o", collection.c_str());
-    GVariant* reply =
-        Call(kService, kServicePath, "org.freedesktop.Secret.Service", "Lock", g_variant_new("(ao)", &objects), "(aoo)");
+    GVariant* reply = Call(kService, kServicePath, "org.freedesktop.Secret.Service", "Lock",
+                           g_variant_new("(ao)", &objects), "(aoo)");
     if (!reply)
         return false;
     g_variant_unref(reply);
@@ -157,7 +157,8 @@ int RemoveKeyItems() {
     bool ok = false;
     int removed = 0;
     for (const std::string& path : KeyItemPaths(ok)) {
-        GVariant* reply = Call(kService, path.c_str(), "org.freedesktop.Secret.Item", "Delete", nullptr, "(o)");
+        GVariant* reply =
+            Call(kService, path.c_str(), "org.freedesktop.Secret.Item", "Delete", nullptr, "(o)");
         if (!reply)
             return -1;
         g_variant_unref(reply);
