@@ -29,7 +29,9 @@ await() {
 }
 
 # Servers must not hold the test's output open, or ctest waits for them after the test has ended.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$root/display" >/dev/null 2>&1 &
+# Without -noreset the server starts over whenever its last client leaves (each look for the prompt
+# is a client), and a prompter connecting just then finds no display.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$root/display" >/dev/null 2>&1 &
 server=$!
 await "$root/display" "$server" Xvfb
 export DISPLAY=":$(tr -d '[:space:]' <"$root/display")"
@@ -42,7 +44,7 @@ Name=org.gnome.keyring.SystemPrompter
 Exec=/usr/libexec/gcr-prompter
 EOF
 sed "s|</busconfig>|  <servicedir>$root/services</servicedir>\n</busconfig>|" "$here/session-bus.conf" >"$root/bus.conf"
-dbus-daemon --nofork --config-file="$root/bus.conf" --print-address=4 4>"$root/address" >/dev/null 2>&1 &
+dbus-daemon --nofork --config-file="$root/bus.conf" --print-address=4 4>"$root/address" >/dev/null 2>"$root/bus.log" &
 bus=$!
 await "$root/address" "$bus" dbus-daemon
 export DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$root/address")
@@ -69,9 +71,14 @@ setsid "$@" &
 test_pid=$!
 wait "$test_pid"
 status=$?
-if [ "$status" -ne 0 ] && [ -s "$root/keyring.log" ]; then
-  echo "private_keyring.sh: what the keyring daemon said:" >&2
-  cat "$root/keyring.log" >&2
+if [ "$status" -ne 0 ]; then
+  kill -0 "$server" 2>/dev/null || echo "private_keyring.sh: the X server of $DISPLAY had ended" >&2
+  for log in keyring bus; do
+    if [ -s "$root/$log.log" ]; then
+      echo "private_keyring.sh: what the $log daemon and the services it started said:" >&2
+      cat "$root/$log.log" >&2
+    fi
+  done
 fi
 state=$(awk '{print $3}' "/proc/$keyring/stat" 2>/dev/null)
 if [ -z "$state" ] || [ "$state" = Z ]; then
