@@ -25,6 +25,7 @@
 #include <QMouseEvent>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -33,6 +34,8 @@
 #include <QThread>
 #include <QWebEngineHistory>
 #include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineSettings>
 #include <QWebEngineView>
 #include <QWindow>
 #include <functional>
@@ -170,10 +173,11 @@ protected:
         return ok;
     }
 
-    QVariant Js(const QString& script) {
+    // Runs a script in `page`, by default the browser's.
+    QVariant Js(const QString& script, QWebEnginePage* page = nullptr) {
         QVariant result;
         bool done = false;
-        web_->view()->page()->runJavaScript(script, [&](const QVariant& value) {
+        (page ? page : web_->view()->page())->runJavaScript(script, [&](const QVariant& value) {
             result = value;
             done = true;
         });
@@ -182,11 +186,11 @@ protected:
     }
 
     // Runs a script that sets window.result later, and waits for it.
-    std::string JsLater(const QString& script) {
-        Js("window.result = undefined;" + script);
+    std::string JsLater(const QString& script, QWebEnginePage* page = nullptr) {
+        Js("window.result = undefined;" + script, page);
         QString result;
         EXPECT_TRUE(WaitUntil([&] {
-            const QVariant value = Js("window.result");
+            const QVariant value = Js("window.result", page);
             result = value.toString();
             return value.isValid() && !value.isNull();
         })) << script.toStdString();
@@ -399,6 +403,103 @@ TEST_F(Browser, VideoPlaysAndSeeksToItsMiddleAndAudioPlays) {
             }, {once: true});
         }, e => { window.result = 'play failed: ' + e; });)"),
               "true,true,true");
+}
+
+// Each container the engine plays, made by ffmpeg now: from inside a book it plays, reports its
+// length and seeks near its end exactly as the same file does from a plain file page. Ogg Vorbis as
+// ffmpeg writes it by default starts at a negative time, which this engine refuses from a file too.
+TEST_F(Browser, EveryContainerPlaysAndSeeksInTheBookAsFromAPlainFile) {
+    const QStringList tone = {"-f", "lavfi", "-i", "sine=f=440:d=6"};
+    const QStringList picture = {"-f", "lavfi", "-i", "testsrc=s=160x120:r=25:d=6"};
+    const struct {
+        const char* name;
+        QStringList arguments;
+        bool plays;
+    } media[] = {
+        {"vorbis.ogg", tone + QStringList{"-c:a", "libvorbis", "-avoid_negative_ts", "make_zero"}, true},
+        {"vorbis-as-ffmpeg-writes.oga", tone + QStringList{"-c:a", "libvorbis"}, false},
+        {"opus.opus", tone + QStringList{"-c:a", "libopus", "-b:a", "128k"}, true},
+        {"theora.ogv", picture + QStringList{"-c:v", "libtheora", "-q:v", "7"}, true},
+        {"vp8.webm", picture + tone + QStringList{"-c:v", "libvpx", "-b:v", "400k", "-c:a", "libvorbis"},
+         true},
+        {"vp9.webm", picture + tone + QStringList{"-c:v", "libvpx-vp9", "-b:v", "300k", "-c:a", "libopus"},
+         true},
+        {"h264.mp4", picture + tone + QStringList{"-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac"},
+         true},
+        {"aac.m4a", tone + QStringList{"-c:a", "aac", "-b:a", "128k"}, true},
+        {"mp3.mp3", tone + QStringList{"-c:a", "libmp3lame", "-b:a", "192k"}, true},
+        {"wav.wav", tone + QStringList{"-c:a", "pcm_s16le"}, true},
+        {"flac.flac", tone + QStringList{"-c:a", "flac"}, true},
+    };
+    QTemporaryDir plain;
+    ASSERT_TRUE(plain.isValid());
+    std::vector<BookResource> resources = {Content("player.htm", Page("Player", ""))};
+    QStringList names;
+    for (const auto& m : media) {
+        QProcess ffmpeg;
+        ffmpeg.start("ffmpeg", QStringList{"-v", "error", "-y"} + m.arguments +
+                                   QStringList{"-shortest", plain.filePath(m.name)});
+        ASSERT_TRUE(ffmpeg.waitForFinished(120000) && ffmpeg.exitCode() == 0)
+            << m.name << ": " << ffmpeg.readAllStandardError().toStdString();
+        resources.push_back(Content(m.name, browsertest::ReadFile(plain.filePath(m.name).toStdString())));
+        names << QString("'%1'").arg(m.name);
+    }
+    const std::string book = QFile::encodeName(plain.filePath("media.exe")).toStdString();
+    browsertest::MakeBook(book, resources);
+    {
+        QFile page(plain.filePath("player.htm"));
+        ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+        page.write(Page("Player", "").c_str());
+    }
+    // Plays each file in turn, seeks to 0.3 s before its end and says what came of it.
+    const QString probe = "window.files = [" + names.join(',') + R"(];
+        (async () => {
+            const out = [];
+            for (const name of window.files) {
+                const m = document.createElement(/\.(ogv|webm|mp4)$/.test(name) ? 'video' : 'audio');
+                document.body.appendChild(m);
+                out.push(name + ' ' + await new Promise(done => {
+                    m.onerror = () => done('refused ' + (m.error ? m.error.code : ''));
+                    m.src = name;
+                    m.play().then(() => {
+                        m.addEventListener('seeked', () => done(
+                            'played ' + m.duration.toFixed(1) + ' seeked ' + (m.duration - m.currentTime).toFixed(1)),
+                            {once: true});
+                        m.currentTime = m.duration - 0.3;
+                    }, e => done('refused ' + e.name));
+                }));
+                m.remove();
+            }
+            window.result = out.join('\n');
+        })();)";
+
+    browser::SetOwnBook(book);
+    ASSERT_TRUE(Load("RES://" + book + "/player.htm"));
+    const QStringList fromBook = QString::fromStdString(JsLater(probe)).split('\n');
+    browser::SetOwnBook(QFile::encodeName(*bookPath_).toStdString());
+
+    QWebEngineProfile profile; // off the record, as the book's
+    profile.settings()->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
+    // Shown, as the book's is: a page out of sight pauses a video without sound.
+    QWebEngineView fileView;
+    auto* filePage = new QWebEnginePage(&profile, &fileView);
+    fileView.setPage(filePage);
+    fileView.resize(320, 240);
+    fileView.show();
+    bool loaded = false;
+    QObject::connect(filePage, &QWebEnginePage::loadFinished, [&](bool ok) { loaded = ok; });
+    filePage->load(QUrl::fromLocalFile(plain.filePath("player.htm")));
+    ASSERT_TRUE(WaitUntil([&] { return loaded; }));
+    const QStringList fromFile = QString::fromStdString(JsLater(probe, filePage)).split('\n');
+
+    ASSERT_EQ(fromBook.size(), static_cast<qsizetype>(std::size(media))) << fromBook.join(", ").toStdString();
+    ASSERT_EQ(fromFile.size(), fromBook.size()) << fromFile.join(", ").toStdString();
+    for (std::size_t i = 0; i < std::size(media); ++i) {
+        const auto at = static_cast<qsizetype>(i);
+        EXPECT_EQ(fromBook[at].toStdString(), fromFile[at].toStdString()) << "in the book and from a file";
+        EXPECT_EQ(fromBook[at].startsWith(QString(media[i].name) + " played 6.0 seeked 0.3"), media[i].plays)
+            << fromBook[at].toStdString();
+    }
 }
 
 TEST_F(Browser, HistoryEndsChangeNothing) {
