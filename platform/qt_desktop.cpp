@@ -1,9 +1,10 @@
 #include "desktop.h"
 #include "qt_desktop_helpers.h"
 #include "qt_text.h"
+#include "window_centring.h"
 
-#include <QDesktopServices>
 #include <QCloseEvent>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
 #include <QGridLayout>
@@ -109,7 +110,8 @@ bool StartDetached(const std::string& path, const std::vector<std::string>& argu
 class MessageBox final : public QMessageBox {
 public:
     MessageBox(Icon icon, const QString& title, const QString& text, QWidget* owner, bool answerRequired)
-        : QMessageBox(icon, title, text, NoButton, owner), answerRequired_(answerRequired) {
+        : QMessageBox(icon, title, text, NoButton, owner), answerRequired_(answerRequired),
+          centring_(new FrameCentring(this, owner)) {
         if (answerRequired_)
             setWindowFlags((windowFlags() | Qt::CustomizeWindowHint | Qt::WindowTitleHint) &
                            ~Qt::WindowCloseButtonHint);
@@ -141,11 +143,13 @@ protected:
             grid->addItem(titleRoom_, grid->rowCount(), 0, 1, grid->columnCount());
         }
         QMessageBox::showEvent(event);
+        centring_->Place();
     }
 
 private:
     bool answerRequired_;
     QSpacerItem* titleRoom_ = nullptr; // owned by the layout
+    FrameCentring* centring_;          // owned by the box
 };
 
 class QtDesktop final : public Desktop {
@@ -154,7 +158,7 @@ public:
                      const std::string& title) override {
         const bool question = buttons == MsgButtons::YesNo || buttons == MsgButtons::YesNoDefaultNo;
         // An owner that is not shown yet (a message before the main window appears) would put the box
-        // at the screen's corner: such a box is centred on the screen instead.
+        // at the screen's corner: such a box is centred on the screen instead, frame included.
         QWidget* shownOwner = owner && owner->isVisible() ? owner : nullptr;
         MessageBox box(QtIcon(icon), FromText(title), detail::ToDisplayLines(FromText(text)), shownOwner,
                        question);

@@ -5,6 +5,7 @@
 #include "pictures.h"
 #include "qt_text.h"
 #include "twips.h"
+#include "window_centring.h"
 
 #include <QCoreApplication>
 #include <QGroupBox>
@@ -63,7 +64,8 @@ QLineEdit* MakeField(QWidget* parent, const QString& name, QRect place) {
 frmAbout::frmAbout(QWidget* owner, Variant variant, std::string ownFile,
                    std::function<void(const std::string&)> navigate)
     : QDialog(owner, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint),
-      ownFile_(std::move(ownFile)), navigate_(std::move(navigate)) {
+      ownFile_(std::move(ownFile)), navigate_(std::move(navigate)),
+      centring_(new platform::FrameCentring(this, owner)) {
     const bool tall = variant == Variant::Tall;
     setObjectName("frmAbout");
     setWindowTitle("About This Ebook");
@@ -202,5 +204,6 @@ void frmAbout::mouseReleaseEvent(QMouseEvent* event) {
 
 void frmAbout::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
+    centring_->Place();
     info[5]->setFocus();
 }

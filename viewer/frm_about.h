@@ -13,6 +13,9 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+namespace platform {
+class FrameCentring;
+}
 
 class frmAbout final : public QDialog {
     Q_OBJECT
@@ -56,4 +59,5 @@ private:
     std::string ownFile_;
     std::function<void(const std::string&)> navigate_;
     bool pressedOnSurface_ = false;
+    platform::FrameCentring* centring_; // owned by the box
 };

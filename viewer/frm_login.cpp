@@ -9,16 +9,16 @@
 #include "qt_text.h"
 #include "text_codec.h"
 #include "twips.h"
+#include "window_centring.h"
+#include "window_hints.h"
 
 #include <QCloseEvent>
-#include <QGuiApplication>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProxyStyle>
 #include <QPushButton>
-#include <QScreen>
 #include <exception>
 
 namespace {
@@ -52,6 +52,24 @@ protected:
     }
 };
 
+// A push button that Enter presses while it has the focus, as Space does, though no button of the
+// prompt is its default.
+class PushButton final : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+            event->accept();
+            if (!event->isAutoRepeat())
+                click();
+            return;
+        }
+        QPushButton::keyPressEvent(event);
+    }
+};
+
 // Every typed character shows as "*".
 class StarPasswordStyle final : public QProxyStyle {
 public:
@@ -75,7 +93,7 @@ std::string frmLogin::WrongPasswordTitle() {
 frmLogin::frmLogin(QWidget* owner, std::function<void()> unloadMainWindow)
     : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                          Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint),
-      unloadMainWindow_(std::move(unloadMainWindow)) {
+      unloadMainWindow_(std::move(unloadMainWindow)), centring_(new platform::FrameCentring(this, nullptr)) {
     using viewer::TwipRect;
     setObjectName("frmLogin");
     setWindowTitle("Password Required");
@@ -95,11 +113,11 @@ frmLogin::frmLogin(QWidget* owner, std::function<void()> unloadMainWindow)
     lblLabels1->setObjectName("lblLabels1");
     lblLabels1->setGeometry(TwipRect(120, 240, 1080, 270));
 
-    cmdOk = new QPushButton("Ok", this);
+    cmdOk = new PushButton("Ok", this);
     cmdOk->setObjectName("cmdOk");
     cmdOk->setGeometry(TwipRect(480, 720, 1335, 375));
 
-    cmdCancel = new QPushButton("Cancel", this);
+    cmdCancel = new PushButton("Cancel", this);
     cmdCancel->setObjectName("cmdCancel");
     cmdCancel->setGeometry(TwipRect(2160, 720, 1335, 375));
 
@@ -172,7 +190,8 @@ void frmLogin::closeEvent(QCloseEvent* event) {
 }
 
 void frmLogin::showEvent(QShowEvent* event) {
-    if (QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
     QDialog::showEvent(event);
+    // Centred on the screen, as the owner is not shown yet.
+    centring_->Place();
+    viewer::KeepOutOfTaskBar(this);
 }

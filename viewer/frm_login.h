@@ -8,6 +8,9 @@
 class QLabel;
 class QLineEdit;
 class QPushButton;
+namespace platform {
+class FrameCentring;
+}
 
 class frmLogin final : public QDialog {
     Q_OBJECT
@@ -42,4 +45,5 @@ private:
     void Form_Unload();
 
     std::function<void()> unloadMainWindow_;
+    platform::FrameCentring* centring_; // owned by the prompt
 };

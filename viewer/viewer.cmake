@@ -15,9 +15,11 @@ add_library(wd_viewer STATIC
   ${CMAKE_CURRENT_LIST_DIR}/frm_login.cpp
   ${CMAKE_CURRENT_LIST_DIR}/frm_about.cpp
   ${CMAKE_CURRENT_LIST_DIR}/viewer_window.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/window_hints.cpp
   ${CMAKE_CURRENT_LIST_DIR}/layouts/strip_window.cpp)
 target_include_directories(wd_viewer PUBLIC ${CMAKE_CURRENT_LIST_DIR})
-target_link_libraries(wd_viewer PUBLIC wd_viewer_core wd_webview Qt6::Widgets Qt6::Svg)
+find_package(X11 REQUIRED)
+target_link_libraries(wd_viewer PUBLIC wd_viewer_core wd_webview Qt6::Widgets Qt6::Svg PRIVATE X11::xcb)
 wd_target_settings(wd_viewer)
 
 # Resource files are linked into each program (a static library would drop their initialisers).
@@ -52,12 +54,11 @@ foreach(strip stylist standard default)
 endforeach()
 
 # The menu-bar and full-screen layouts, with the taller information box.
-find_package(X11 REQUIRED)
 add_library(wd_viewer_layouts STATIC
   ${CMAKE_CURRENT_LIST_DIR}/layouts/menu_window.cpp
   ${CMAKE_CURRENT_LIST_DIR}/layouts/fullscreen_window.cpp)
 target_include_directories(wd_viewer_layouts PUBLIC ${CMAKE_CURRENT_LIST_DIR}/layouts)
-target_link_libraries(wd_viewer_layouts PUBLIC wd_viewer PRIVATE X11::xcb)
+target_link_libraries(wd_viewer_layouts PUBLIC wd_viewer)
 wd_target_settings(wd_viewer_layouts)
 
 wd_add_template(quorrel LAYOUT MENU)

@@ -34,7 +34,7 @@ protected:
         EXPECT_EQ(window_->FMenu->x(), viewer::Px(400));
         EXPECT_EQ(window_->FMenu->geometry().bottom(), window_->cmdMenu->geometry().bottom())
             << "the panel's bottom is level with the toggle's";
-        EXPECT_EQ(window_->WebView->geometry(), QRect(-8, 0, W + 8, H));
+        EXPECT_EQ(window_->WebView->geometry(), QRect(0, 0, W, H));
         for (const viewer::LineControl* line : window_->Line1)
             EXPECT_EQ(line->RightEndTwips(), viewer::Twips(W));
     }

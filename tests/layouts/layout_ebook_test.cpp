@@ -1,15 +1,10 @@
 // E-books built with quorrel and wendril by the real build, started as programs on the display:
 // their window title, their home page from their own resources, wendril over the whole screen.
-#include "build_engine.h"
+#include "built_book.h"
 #include "ebook_process.h"
-#include "fake_build_window.h"
 #include "layout_test_support.h"
-#include "modmain.h"
-#include "scripted_desktop.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QFile>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -54,49 +49,26 @@ protected:
             new QApplication(argc, argv);
     }
 
-    // Builds guide.exe from a one-page folder with `templateFile`, then removes the folder: the page
-    // can only come from the e-book itself.
-    std::string Build(const std::string& templateFile, const std::string& colour) {
-        const std::string content = root_.filePath("content").toStdString() + "/";
-        const std::string out = root_.filePath("out").toStdString() + "/";
-        QDir().mkpath(QString::fromStdString(content));
-        QDir().mkpath(QString::fromStdString(out));
-        QFile page(QString::fromStdString(content + "index.htm"));
-        EXPECT_TRUE(page.open(QIODevice::WriteOnly));
-        page.write(
-            ("<html><head><title>Home</title></head><body style='background:" + colour + "'></body></html>")
-                .c_str());
-        page.close();
-
-        ModMain::ProjectFolder = content;
-        window_.template_ = templateFile;
-        window_.path = content;
-        window_.files = {{"index.htm", true}};
-        window_.homepage = "index.htm";
-        window_.outfolder = out;
-        window_.outfile = "guide";
-        window_.title_ = kTitle;
-        window_.author_ = "Ada Quill";
-        window_.ebookid_ = "EBN-77";
-        const ModMain::BuildResult result = ModMain::BuildEbook(window_, WD_BIN_DIR);
-        EXPECT_TRUE(result.built) << (desktop_.msgBoxes.empty() ? "" : desktop_.msgBoxes.back().text);
-        EXPECT_TRUE(QDir(QString::fromStdString(content)).removeRecursively());
-        return result.outputPath;
+    // guide.exe from one page of `colour`, or the page `text`, with `templateFile`.
+    std::string Build(const std::string& templateFile, const std::string& colour, std::string text = {}) {
+        if (text.empty())
+            text = "<html><head><title>Home</title></head><body style='background:" + colour +
+                   "'></body></html>";
+        return testsupport::BuildBook(root_.path(), templateFile, {{"index.htm", text}});
     }
 
     // Starts the e-book and waits for its window and its page's colour at `probe` (window coordinates).
     XWindow Start(const std::string& path) {
         const QProcess& process = ebooks_.Start(path);
         std::optional<XWindow> window;
-        EXPECT_TRUE(
-            WaitUntil("the started e-book's window", [&] { return (window = ShownWindow(process.processId())).has_value(); }, 120000));
+        EXPECT_TRUE(WaitUntil(
+            "the started e-book's window",
+            [&] { return (window = ShownWindow(process.processId())).has_value(); }, 120000));
         return window.value_or(XWindow{});
     }
 
     static constexpr const char* kTitle = "Harbour Lights";
     QTemporaryDir root_;
-    FakeBuildWindow window_;
-    testsupport::ScriptedDesktop desktop_;
     testsupport::StartedEbooks ebooks_;
 };
 
@@ -164,6 +136,33 @@ TEST_F(BuiltEbook, WendrilCoversTheWholeScreenWithoutBorderAndItsToggleOpensTheP
                 PixelIs(shot, 27, panelGround.y(), Qt::black))
         << "the panel's black border";
     EXPECT_TRUE(PixelIs(shot, 27 + 113 + 5, panelGround.y(), colour));
+}
+
+// The page's first column shows at the window's inner left edge: a page without margins keeps its
+// mark there.
+TEST_F(BuiltEbook, QuorrelAndWendrilShowThePageFromItsLeftEdge) {
+    const QColor mark(0x10, 0x10, 0x10), ground(0xf0, 0xd0, 0x20);
+    for (const char* templateFile : {"quorrel.tpl", "wendril.tpl"}) {
+        SCOPED_TRACE(templateFile);
+        const XWindow shown =
+            Start(Build(templateFile, "",
+                        "<html><head><title>Home</title><style>html,body{margin:0;height:100%;background:" +
+                            ground.name().toStdString() +
+                            "}</style></head><body><div style='width:3px;height:100%;background:" +
+                            mark.name().toStdString() + "'></div></body></html>"));
+        const int x = shown.geometry.left(), y = shown.geometry.center().y();
+        QImage shot;
+        EXPECT_TRUE(WaitUntil(
+            "the page's mark at the window's left edge",
+            [&] {
+                shot = Screenshot();
+                return PixelIs(shot, x, y, mark) && PixelIs(shot, x + 2, y, mark) &&
+                       PixelIs(shot, x + 3, y, ground);
+            },
+            120000));
+        Keep(shot, QString(templateFile) + "_left_edge");
+        ebooks_.StopAll();
+    }
 }
 
 } // namespace

@@ -20,12 +20,12 @@ protected:
         window_ = layouttest::Started<MenuWindow>(folder_);
     }
 
-    // The browser from 120 twips left of the inner edge to the right edge, from the top down to the
-    // status bar; the status bar along the bottom; the lines at the full width, beneath the browser.
+    // The browser from the inner edge to the right edge, from the top down to the status bar; the
+    // status bar along the bottom; the lines at the full width, beneath the browser.
     void ExpectLayoutFills() const {
         const QWidget* surface = window_->Surface();
         const QRect web = window_->WebView->geometry();
-        EXPECT_EQ(web.left(), -8);
+        EXPECT_EQ(web.left(), 0);
         EXPECT_EQ(web.top(), 0);
         EXPECT_EQ(web.right() + 1, surface->width());
         EXPECT_EQ(window_->Stb->geometry(), QRect(0, surface->height() - 25, surface->width(), 25));
@@ -83,7 +83,8 @@ TEST_F(MenuLayout, TooSmallForTheStatusBarKeepsTheBrowsersHeight) {
     ASSERT_TRUE(WaitUntil("the window to take 400x300", [&] { return window_->size() == QSize(400, 300); }));
     const int heightBefore = window_->WebView->height();
     window_->resize(400, window_->menuBar()->height() + 10); // inner height below the status bar's
-    ASSERT_TRUE(WaitUntil("the inner area to be lower than the status bar", [&] { return window_->Surface()->height() < 25; }));
+    ASSERT_TRUE(WaitUntil("the inner area to be lower than the status bar",
+                          [&] { return window_->Surface()->height() < 25; }));
     EXPECT_EQ(window_->WebView->height(), heightBefore);
     EXPECT_EQ(window_->WebView->geometry().right() + 1, window_->Surface()->width());
 }

@@ -33,10 +33,15 @@ std::vector<XWindow> ProgramWindows(qint64 pid, const QString& name, int minWidt
 }
 
 StartedEbooks::~StartedEbooks() {
+    StopAll();
+}
+
+void StartedEbooks::StopAll() {
     for (auto& process : processes_) {
         process->kill();
         process->waitForFinished(10000);
     }
+    processes_.clear();
 }
 
 QProcess& StartedEbooks::Start(const std::string& path) {

@@ -35,6 +35,8 @@ public:
     QProcess& Start(const std::string& path);
     // `prepare` sets the environment or the working folder before the start.
     QProcess& Start(const std::string& path, const std::function<void(QProcess&)>& prepare);
+    // Ends every e-book started so far.
+    void StopAll();
 
 private:
     std::vector<std::unique_ptr<QProcess>> processes_;

@@ -3,6 +3,7 @@
 // title, the colours of a screenshot, the password prompt.
 #include "ebook_fixture.h"
 #include "pdf_file.h"
+#include "window_manager.h"
 
 #include <QBuffer>
 #include <filesystem>
@@ -398,64 +399,28 @@ TEST_F(EbookProcess, OpeningMessageBoxIsCentredOnTheScreen) {
     const QString screen = RunTool("xdotool", {"getdisplaygeometry"}).trimmed();
     const QStringList size = screen.split(' ');
     ASSERT_EQ(size.size(), 2) << screen.toStdString();
-    // Qt leaves room for a window frame with a title bar above the box, which no window manager
-    // draws here: the box itself stands up to that much higher.
-    const QPoint offset = box.geometry.center() - QPoint(size[0].toInt() / 2, size[1].toInt() / 2);
-    EXPECT_TRUE(std::abs(offset.x()) <= 15 && offset.y() <= 5 && offset.y() >= -45)
+    // No window manager draws a frame here: the box itself stands centred.
+    const QPoint offset = (box.geometry.topLeft() + box.geometry.bottomRight()) -
+                          QPoint(size[0].toInt() - 1, size[1].toInt() - 1);
+    EXPECT_TRUE(std::abs(offset.x()) <= 2 && std::abs(offset.y()) <= 2)
         << "box at " << box.geometry.x() << "," << box.geometry.y() << " size " << box.geometry.width() << "x"
         << box.geometry.height();
 }
-
-// A display of its own with a real window manager, for what only a desktop does: giving the focus
-// back to the prompt when a message box closes. The test's tools and the e-books it starts use it.
-class DesktopWithWindowManager {
-public:
-    DesktopWithWindowManager() : previous_(qgetenv("DISPLAY")) {
-        xvfb_.start("Xvfb", {"-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
-        QByteArray number;
-        WaitUntil(
-            [&] {
-                xvfb_.waitForReadyRead(200);
-                number += xvfb_.readAllStandardOutput();
-                return number.contains('\n') || xvfb_.state() == QProcess::NotRunning;
-            },
-            30000);
-        if (!number.contains('\n'))
-            return;
-        qputenv("DISPLAY", ":" + number.trimmed());
-        openbox_.start("openbox", {});
-        ready_ = WaitUntil(
-            [] {
-                return RunTool("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).contains("window id");
-            },
-            30000);
-    }
-    ~DesktopWithWindowManager() {
-        for (QProcess* process : {&openbox_, &xvfb_}) {
-            process->kill();
-            process->waitForFinished(10000);
-        }
-        qputenv("DISPLAY", previous_);
-    }
-    bool ready() const { return ready_; }
-
-private:
-    QByteArray previous_;
-    QProcess xvfb_, openbox_;
-    bool ready_ = false;
-};
 
 // After a wrong password and its message box, closed by Enter, Space or the mouse, the typed text is
 // selected in the password box with the focus there: what the reader types next replaces it, so the
 // right password opens the e-book.
 TEST_F(EbookProcess, AfterAWrongPasswordTypingReplacesTheText) {
-    DesktopWithWindowManager desktop;
-    ASSERT_TRUE(desktop.ready()) << "no window manager came up on a display of the test's own";
+    // A real window manager, for what only a desktop does: giving the focus back to the prompt when a
+    // message box closes.
+    testsupport::WindowManager desktop("openbox");
+    ASSERT_TRUE(desktop.Ready()) << desktop.WhyNotReady().toStdString();
     const std::string book =
         Build("stylist.tpl", 0, true, "index.htm", {}, [](FakeBuildWindow& w) { w.exitMsg = false; });
+    // One call: the server takes the move before the click. (Waiting for the move would wait for
+    // ever when the pointer stands there already.)
     auto click = [](QPoint at) {
-        RunTool("xdotool", {"mousemove", "--sync", QString::number(at.x()), QString::number(at.y())});
-        RunTool("xdotool", {"click", "1"});
+        RunTool("xdotool", {"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"});
     };
     auto okOf = [](const XWindow& prompt) { return prompt.geometry.topLeft() + QPoint(32 + 44, 48 + 12); };
     for (const char* way : {"Return", "space", "mouse"}) {

@@ -154,13 +154,12 @@ TEST_F(LoginTest, EmptyPasswordOpensOnlyAnEmptyPassword) {
     EXPECT_FALSE(noDigest.LoginSucceeded);
 }
 
-TEST_F(LoginTest, EnterAndEscPressNoButton) {
+TEST_F(LoginTest, EnterInThePasswordBoxAndEscPressNoButton) {
     login->txtPassword->setText("tulip");
     QTest::keyClick(login->txtPassword, Qt::Key_Return);
     QTest::keyClick(login->txtPassword, Qt::Key_Enter);
     QTest::keyClick(login->txtPassword, Qt::Key_Escape);
     login->cmdOk->setFocus();
-    QTest::keyClick(login->cmdOk, Qt::Key_Return);
     QTest::keyClick(login->cmdOk, Qt::Key_Escape);
     EXPECT_TRUE(login->isVisible());
     EXPECT_FALSE(login->LoginSucceeded);
@@ -168,6 +167,32 @@ TEST_F(LoginTest, EnterAndEscPressNoButton) {
     EXPECT_EQ(Ends(), 0);
     EXPECT_FALSE(login->cmdOk->isDefault());
     EXPECT_FALSE(login->cmdCancel->isDefault());
+}
+
+// A focused button takes Enter, as it takes Space.
+TEST_F(LoginTest, EnterPressesTheFocusedButton) {
+    login->txtPassword->setText("rose");
+    login->cmdOk->setFocus();
+    ASSERT_TRUE(login->cmdOk->hasFocus());
+    QTest::keyClick(login->cmdOk, Qt::Key_Return);
+    EXPECT_EQ(desktop.msgBoxes.size(), 1u) << "Ok with a wrong password";
+    EXPECT_FALSE(login->LoginSucceeded);
+
+    login->txtPassword->setText("tulip");
+    login->cmdOk->setFocus();
+    ASSERT_TRUE(login->cmdOk->hasFocus());
+    QTest::keyClick(login->cmdOk, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_TRUE(login->LoginSucceeded);
+    EXPECT_FALSE(login->isVisible());
+
+    login->show();
+    login->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(login.get()));
+    login->cmdCancel->setFocus();
+    ASSERT_TRUE(login->cmdCancel->hasFocus());
+    QTest::keyClick(login->cmdCancel, Qt::Key_Return);
+    EXPECT_EQ(mainUnloads, 1);
+    EXPECT_GE(Ends(), 1);
 }
 
 TEST_F(LoginTest, CancelUnloadsTheMainWindowAndEndsTheProgram) {

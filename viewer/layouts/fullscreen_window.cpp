@@ -3,22 +3,20 @@
 #include "line_control.h"
 #include "twips.h"
 #include "web_view.h"
+#include "window_hints.h"
 
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
-#include <cstdlib>
-#include <cstring>
+#include <QWindow>
 #include <exception>
 #include <utility>
 
-#include <xcb/xcb.h>
-
 namespace {
 
-constexpr double kWebViewLeft = -120;   // the browser's left border lies outside the window
+constexpr double kWebViewLeft = 0;      // the page from its first column: the browser draws no border to hide
 constexpr double kToggleDistance = 700; // from the toggle's top to the window's bottom edge
 constexpr double kToggleSize = 255;
 constexpr double kPanelLeft = 400;
@@ -48,29 +46,6 @@ protected:
         painter.drawRect(rect().adjusted(0, 0, -1, -1));
     }
 };
-
-// Keeps the window out of the task bar: the EWMH state that task bars honour. Qt keeps the states
-// already on a window when it maps it. Nothing to do on other platforms.
-void SkipTaskbar(QWidget* window) {
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (!x11 || !x11->connection())
-        return;
-    xcb_connection_t* connection = x11->connection();
-    auto intern = [&](const char* name) -> xcb_atom_t {
-        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-            connection, xcb_intern_atom(connection, 0, static_cast<uint16_t>(strlen(name)), name), nullptr);
-        const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-        free(reply);
-        return atom;
-    };
-    const xcb_atom_t state = intern("_NET_WM_STATE");
-    const xcb_atom_t skip = intern("_NET_WM_STATE_SKIP_TASKBAR");
-    if (state == XCB_ATOM_NONE || skip == XCB_ATOM_NONE)
-        return;
-    xcb_change_property(connection, XCB_PROP_MODE_APPEND, static_cast<xcb_window_t>(window->winId()), state,
-                        XCB_ATOM_ATOM, 32, 1, &skip);
-    xcb_flush(connection);
-}
 
 } // namespace
 
@@ -146,6 +121,23 @@ void FullScreenWindow::Build() {
     // Drawn over the browser that fills the window.
     FMenu->raise();
     cmdMenu->raise();
+
+    connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, &FullScreenWindow::FocusWindowChanged);
+}
+
+// A window manager gives the keyboard back to the window that a closed dialog belonged to, but not
+// always to one outside the task bar. When the window that has the keyboard, a dialog of this
+// program, closes, the full-screen window takes the keyboard again. A reader who turned to another
+// program first leaves the keyboard there.
+void FullScreenWindow::FocusWindowChanged(QWindow* now) {
+    disconnect(focusClosing_);
+    if (!now || now == windowHandle())
+        return;
+    focusClosing_ = connect(now, &QWindow::visibleChanged, this, [this, now](bool visible) {
+        const QWindow* focus = QGuiApplication::focusWindow();
+        if (!visible && (!focus || focus == now) && isVisible() && !isMinimized())
+            activateWindow();
+    });
 }
 
 void FullScreenWindow::cmdMenu_Click() {
@@ -190,9 +182,11 @@ void FullScreenWindow::BeforeHomePage() {
 }
 
 void FullScreenWindow::ShowAtStart() {
-    // The first position is left to the system.
-    SkipTaskbar(this);
-    showMaximized();
+    // The first position is left to the system. Asked for as the full-screen state, the window lies
+    // above every panel of the desktop, which covers a window that is merely the screen's size.
+    viewer::KeepOutOfTaskBar(this);
+    showFullScreen();
+    activateWindow();
 }
 
 void FullScreenWindow::Form_Resize() {

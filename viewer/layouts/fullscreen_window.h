@@ -4,7 +4,10 @@
 // button near the bottom-left corner shows and hides.
 #include "viewer_window.h"
 
+#include <QMetaObject>
+
 class QPushButton;
+class QWindow;
 namespace viewer {
 class LineControl;
 }
@@ -45,6 +48,9 @@ protected:
 
 private:
     void Build();
+    void FocusWindowChanged(QWindow* now);
     void SetWidthTwips(double width);
     void SetHeightTwips(double height);
+
+    QMetaObject::Connection focusClosing_;
 };

@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr double kWebViewLeft = -120; // the browser's left border lies outside the window
+constexpr double kWebViewLeft = 0; // the page from its first column: the browser draws no border to hide
 constexpr double kStbHeight = 375;
 
 } // namespace

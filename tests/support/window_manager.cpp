@@ -1,0 +1,148 @@
+#include "window_manager.h"
+
+#include "ebook_process.h"
+
+#include <QElapsedTimer>
+#include <QRegularExpression>
+#include <QThread>
+#include <optional>
+
+namespace testsupport {
+
+namespace {
+
+bool WaitLong(const std::function<bool()>& done) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > 60000)
+            return false;
+        QThread::msleep(50);
+    }
+    return true;
+}
+
+int Number(const QString& text, const QString& label) {
+    const auto match = QRegularExpression(QRegularExpression::escape(label) + R"(:\s*(-?\d+))").match(text);
+    return match.hasMatch() ? match.captured(1).toInt() : -1;
+}
+
+QString WindowId(const QString& text, const QString& label) {
+    const auto match =
+        QRegularExpression(QRegularExpression::escape(label) + R"(:?\s*(0x[0-9a-f]+))").match(text);
+    return match.captured(1);
+}
+
+QRect PlaceOf(const QString& xwininfo) {
+    return {Number(xwininfo, "Absolute upper-left X"), Number(xwininfo, "Absolute upper-left Y"),
+            Number(xwininfo, "Width"), Number(xwininfo, "Height")};
+}
+
+} // namespace
+
+std::vector<std::string> WindowManager::Names() {
+    return {"openbox", "xfwm4", "icewm"};
+}
+
+WindowManager::WindowManager(const QString& name) : name_(name) {
+    // The window managers read no settings of the machine's user, only their own defaults.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("HOME", config_.path());
+    environment.insert("XDG_CONFIG_HOME", config_.path());
+    environment.insert("ICEWM_PRIVCFG", config_.path());
+    // No accessibility bus of its own for a toolkit inside the window manager.
+    environment.insert("NO_AT_BRIDGE", "1");
+    QStringList arguments;
+    if (name == "xfwm4") {
+        // Its settings come from a settings service on the session bus; without one it manages
+        // nothing, and it must not start a bus of its own.
+        if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) {
+            why_ = "xfwm4 needs the test run's session bus, and DBUS_SESSION_BUS_ADDRESS is not set";
+            return;
+        }
+        arguments = {"--compositor=off"};
+    } else if (name != "openbox" && name != "icewm") {
+        why_ = "no window manager named " + name;
+        return;
+    }
+    process_.setProcessEnvironment(environment);
+    process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process_.setStandardOutputFile(QProcess::nullDevice());
+    process_.start(name, arguments);
+    if (!process_.waitForStarted(30000)) {
+        why_ = name + " did not start";
+        return;
+    }
+    const QRect screen = ScreenPlace();
+    const bool up = WaitLong([&] {
+        if (process_.state() != QProcess::Running)
+            return true;
+        const QString check =
+            WindowId(RunTool("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}), "window id #");
+        if (check.isEmpty())
+            return false;
+        // A task bar takes its place at the screen's edge a moment after the manager itself.
+        if (!HasTaskBar())
+            return true;
+        const auto work = WorkArea();
+        return work && *work != screen && work->height() > 0;
+    });
+    if (process_.state() != QProcess::Running)
+        why_ = name + " ended at once";
+    else if (!up)
+        why_ = name + " did not manage the display within a minute";
+}
+
+WindowManager::~WindowManager() {
+    if (process_.state() == QProcess::NotRunning)
+        return;
+    process_.terminate();
+    if (!process_.waitForFinished(10000)) {
+        process_.kill();
+        process_.waitForFinished(10000);
+    }
+}
+
+QString ActiveWindow() {
+    const QString id = WindowId(RunTool("xprop", {"-root", "_NET_ACTIVE_WINDOW"}), "window id #");
+    if (id.isEmpty() || id == "0x0")
+        return {};
+    bool ok = false;
+    const qulonglong number = id.toULongLong(&ok, 16);
+    return ok ? QString::number(number) : QString();
+}
+
+QStringList WindowStates(const QString& id) {
+    const auto match = QRegularExpression(R"(_NET_WM_STATE\(ATOM\) = (.*))")
+                           .match(RunTool("xprop", {"-id", id, "_NET_WM_STATE"}));
+    return match.captured(1).split(", ", Qt::SkipEmptyParts);
+}
+
+QRect FramePlace(const QString& id) {
+    QString window = id;
+    // Up from the client to the child of the root window: the frame, where the manager drew one.
+    for (int depth = 0; depth < 8; ++depth) {
+        const QString tree = RunTool("xwininfo", {"-tree", "-id", window});
+        const QString root = WindowId(tree, "Root window id");
+        const QString parent = WindowId(tree, "Parent window id");
+        if (parent.isEmpty() || parent == root)
+            break;
+        window = parent;
+    }
+    return PlaceOf(RunTool("xwininfo", {"-id", window}));
+}
+
+std::optional<QRect> WorkArea() {
+    const auto match = QRegularExpression(R"(= (\d+), (\d+), (\d+), (\d+))")
+                           .match(RunTool("xprop", {"-root", "_NET_WORKAREA"}));
+    if (!match.hasMatch())
+        return std::nullopt;
+    return QRect(match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt(),
+                 match.captured(4).toInt());
+}
+
+QRect ScreenPlace() {
+    return PlaceOf(RunTool("xwininfo", {"-root"}));
+}
+
+} // namespace testsupport
