@@ -33,8 +33,8 @@ const QColor kPanel(0x20, 0xc0, 0x40);
 // A home page two screens tall: its top half one colour, the rest another, so a key that scrolls it
 // shows; no scroll bar, so that the page reaches every edge.
 std::string TallPage() {
-    return "<html><head><title>Home</"
-           "title><style>html,body{margin:0}div{height:100vh}::-webkit-scrollbar{width:0}</style></head>"
+    return "<html><head><title>Home</title>"
+           "<style>html,body{margin:0}div{height:100vh}::-webkit-scrollbar{width:0}</style></head>"
            "<body><div style='background:" +
            kTop.name().toStdString() + "'></div><div style='background:" + kBelow.name().toStdString() +
            "'></div></body></html>";
@@ -131,10 +131,11 @@ protected:
         Keep(shot, QString::fromStdString(GetParam()) + "_" + shotName);
         return result;
     }
-    // The screen's edges and corners, and its middle.
+    // The screen's corners, the middle of its bottom edge and its centre.
     std::vector<QPoint> Everywhere() const {
         const int right = screen_.width() - 1, bottom = screen_.height() - 1;
-        return {{0, 0}, {right, 0}, {0, bottom}, {right, bottom}, {right / 2, bottom}, {0, bottom / 2}};
+        return {{0, 0},          {right, 0},          {0, bottom},
+                {right, bottom}, {right / 2, bottom}, {right / 2, bottom / 2}};
     }
     // The lower half of the screen.
     std::vector<QPoint> LowerHalf() const {
