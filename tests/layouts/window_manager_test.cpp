@@ -86,8 +86,6 @@ protected:
     }
 
     void SetUp() override {
-        if (GetParam() == "xfwm4" && qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
-            GTEST_SKIP() << "xfwm4 keeps its settings on the session bus, and this run has none";
         wm_ = std::make_unique<WindowManager>(QString::fromStdString(GetParam()));
         ASSERT_TRUE(wm_->Ready()) << wm_->WhyNotReady().toStdString();
         screen_ = testsupport::ScreenPlace();

@@ -2,7 +2,9 @@
 
 #include "ebook_process.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QThread>
 #include <optional>
@@ -54,25 +56,18 @@ WindowManager::WindowManager(const QString& name) : name_(name) {
     environment.insert("NO_AT_BRIDGE", "1");
     QStringList arguments;
     if (name == "xfwm4") {
-        // Its settings come from a settings service on the session bus; without one it manages
-        // nothing, and it must not start a bus of its own.
-        if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) {
-            why_ = "xfwm4 needs the test run's session bus, and DBUS_SESSION_BUS_ADDRESS is not set";
+        // Its settings, its key bindings among them, come from a settings service on a session bus.
+        // The test run's bus starts no services, and only one such service can serve a bus, so this
+        // window manager gets a bus and a service of its own, which end with it.
+        if (!StartSettingsService(environment))
             return;
-        }
         arguments = {"--compositor=off"};
     } else if (name != "openbox" && name != "icewm") {
         why_ = "no window manager named " + name;
         return;
     }
-    process_.setProcessEnvironment(environment);
-    process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process_.setStandardOutputFile(QProcess::nullDevice());
-    process_.start(name, arguments);
-    if (!process_.waitForStarted(30000)) {
-        why_ = name + " did not start";
+    if (!Start(process_, name, arguments, environment))
         return;
-    }
     const QRect screen = ScreenPlace();
     const bool up = WaitLong([&] {
         if (process_.state() != QProcess::Running)
@@ -93,13 +88,73 @@ WindowManager::WindowManager(const QString& name) : name_(name) {
         why_ = name + " did not manage the display within a minute";
 }
 
+bool WindowManager::Start(QProcess& process, const QString& program, const QStringList& arguments,
+                          const QProcessEnvironment& environment) {
+    process.setProcessEnvironment(environment);
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    if (&process != &bus_)
+        process.setStandardOutputFile(QProcess::nullDevice());
+    process.start(program, arguments);
+    if (process.waitForStarted(30000))
+        return true;
+    why_ = program + " did not start";
+    return false;
+}
+
+bool WindowManager::StartSettingsService(QProcessEnvironment& environment) {
+    if (!Start(bus_, "dbus-daemon", {"--config-file=" WD_SESSION_BUS_CONFIG, "--nofork", "--print-address=1"},
+               environment))
+        return false;
+    QByteArray address;
+    WaitLong([&] {
+        bus_.waitForReadyRead(100);
+        address += bus_.readAllStandardOutput();
+        return address.contains('\n') || bus_.state() != QProcess::Running;
+    });
+    if (!address.contains('\n')) {
+        why_ = "the window manager's session bus gave no address";
+        return false;
+    }
+    environment.insert("DBUS_SESSION_BUS_ADDRESS", QString::fromUtf8(address.trimmed()));
+    const QStringList service = QDir("/usr/lib").entryList({"*"}, QDir::Dirs | QDir::NoDotAndDotDot);
+    QString program;
+    for (const QString& folder : service) {
+        const QString candidate = "/usr/lib/" + folder + "/xfce4/xfconf/xfconfd";
+        if (QFileInfo(candidate).isExecutable())
+            program = candidate;
+    }
+    if (program.isEmpty()) {
+        why_ = "no xfconfd, the settings service of xfwm4";
+        return false;
+    }
+    if (!Start(settings_, program, {}, environment))
+        return false;
+    // Answers once the service has its name on the bus.
+    QProcess query;
+    query.setProcessEnvironment(environment);
+    const bool up = WaitLong([&] {
+        query.start("xfconf-query", {"-l"});
+        query.waitForFinished(10000);
+        return (query.exitStatus() == QProcess::NormalExit && query.exitCode() == 0) ||
+               settings_.state() != QProcess::Running;
+    });
+    if (!up || settings_.state() != QProcess::Running) {
+        why_ = "xfconfd did not come up on the window manager's bus";
+        return false;
+    }
+    return true;
+}
+
 WindowManager::~WindowManager() {
-    if (process_.state() == QProcess::NotRunning)
-        return;
-    process_.terminate();
-    if (!process_.waitForFinished(10000)) {
-        process_.kill();
-        process_.waitForFinished(10000);
+    // The manager first, then its settings service and its bus.
+    for (QProcess* process : {&process_, &settings_, &bus_}) {
+        if (process->state() == QProcess::NotRunning)
+            continue;
+        process->terminate();
+        if (!process->waitForFinished(10000)) {
+            process->kill();
+            process->waitForFinished(10000);
+        }
     }
 }
 

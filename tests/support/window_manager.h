@@ -28,8 +28,13 @@ public:
     bool HasTaskBar() const { return name_ == "icewm"; }
 
 private:
+    bool Start(QProcess& process, const QString& program, const QStringList& arguments,
+               const QProcessEnvironment& environment);
+    bool StartSettingsService(QProcessEnvironment& environment);
+
     QString name_;
     QTemporaryDir config_;
+    QProcess bus_, settings_; // xfwm4's own session bus and settings service
     QProcess process_;
     QString why_;
 };

@@ -462,9 +462,9 @@ TEST_F(EbookProcess, AfterAWrongPasswordTypingReplacesTheText) {
 // The reader prints a long page to a PDF file with the Print button and presses Exit while it is being
 // written: the program ends only once the file is whole, every sheet and its text in it.
 TEST_F(EbookProcess, ExitDuringAPrintEndsOnceThePdfFileIsWhole) {
-    DesktopWithWindowManager
-        desktop; // the window is active, so the Print button's Ctrl+P reaches the browser
-    ASSERT_TRUE(desktop.ready()) << "no window manager came up on a display of the test's own";
+    // The window is active, so the Print button's Ctrl+P reaches the browser.
+    testsupport::WindowManager desktop("openbox");
+    ASSERT_TRUE(desktop.Ready()) << desktop.WhyNotReady().toStdString();
     constexpr int kSheets = 300; // a few seconds of printing, well past the click on Exit
     std::string page =
         "<html><head><title>Long</title><style>body{background:" + kHomeColour.name().toStdString() +
