@@ -6,6 +6,7 @@
 #include "qt_text.h"
 #include "twips.h"
 #include "window_centring.h"
+#include "window_hints.h"
 
 #include <QCoreApplication>
 #include <QGroupBox>
@@ -205,5 +206,6 @@ void frmAbout::mouseReleaseEvent(QMouseEvent* event) {
 void frmAbout::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     centring_->Place();
+    viewer::KeepOutOfTaskBar(this);
     info[5]->setFocus();
 }

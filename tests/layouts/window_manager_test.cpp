@@ -152,6 +152,14 @@ protected:
                << frame.height() << " is " << off.x() / 2.0 << "," << off.y() / 2.0 << " px off the centre";
     }
 
+    // The window carries the state that task bars honour.
+    static ::testing::AssertionResult OutOfTheTaskBar(const XWindow& window) {
+        const QStringList states = testsupport::WindowStates(window.id);
+        if (states.contains("_NET_WM_STATE_SKIP_TASKBAR"))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "states: " << states.join(' ').toStdString();
+    }
+
     // Opens a dialog with `keys`, closes it with Escape, and waits for `main` to be active again.
     void OpenAndClose(QProcess& process, const XWindow& main, const QString& keys, const QString& title) {
         SCOPED_TRACE(title.toStdString());
@@ -210,8 +218,7 @@ TEST_P(UnderWindowManager, WendrilHasTheKeysAgainAfterEveryDialog) {
     XWindow prompt;
     ASSERT_TRUE(Shown(process, "Password Required", prompt));
     EXPECT_TRUE(BecomesActive(prompt, "the password prompt"));
-    const QStringList states = testsupport::WindowStates(prompt.id);
-    EXPECT_TRUE(states.contains("_NET_WM_STATE_SKIP_TASKBAR")) << states.join(' ').toStdString();
+    EXPECT_TRUE(OutOfTheTaskBar(prompt)) << "the password prompt";
     EXPECT_TRUE(CentredOn(prompt, workArea)) << "the password prompt";
     // Ok by the keyboard: Tab moves to it, Enter presses it.
     RunTool("xdotool", {"type", "--delay", "30", "Tulip7"});
@@ -244,6 +251,7 @@ TEST_P(UnderWindowManager, WendrilHasTheKeysAgainAfterEveryDialog) {
     ASSERT_TRUE(Shown(process, "About This Ebook", info));
     EXPECT_TRUE(BecomesActive(info, "the information box"));
     EXPECT_TRUE(CentredOn(info, screen_)) << "the information box";
+    EXPECT_TRUE(OutOfTheTaskBar(info)) << "the information box";
     Key("alt+F4");
     EXPECT_TRUE(BecomesActive(main, "the e-book window after the information box"));
     Key("alt+F4");
@@ -264,6 +272,7 @@ TEST_P(UnderWindowManager, StripInformationBoxIsCentredOnItsWindow) {
     XWindow info;
     ASSERT_TRUE(Shown(process, "About This Ebook", info));
     EXPECT_TRUE(CentredOn(info, testsupport::FramePlace(main.id)));
+    EXPECT_TRUE(OutOfTheTaskBar(info));
     Key("alt+F4");
     EXPECT_TRUE(BecomesActive(main, "the e-book window after the information box"));
 }
