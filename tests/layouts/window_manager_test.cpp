@@ -64,11 +64,22 @@ public:
                           QString("0,0,0,%1,0,0,0,0,0,0,0,%2").arg(kHeight).arg(screen.width() - 1)});
         panel_.show();
     }
-    bool Shown() {
-        return WaitUntil("the panel to show", [&] {
-            const QImage shot = Screenshot();
-            return PixelIs(shot, shot.width() / 2, shot.height() - 2, kPanel);
-        });
+    ::testing::AssertionResult Shown() {
+        QImage shot;
+        auto result = WaitUntil(
+            "the panel to show",
+            [&] {
+                shot = Screenshot();
+                return PixelIs(shot, shot.width() / 2, shot.height() - 2, kPanel);
+            },
+            30000);
+        if (!result)
+            result
+                << "; the screen's bottom shows "
+                << shot.pixelColor(shot.width() / 2, shot.height() - 2).name().toStdString()
+                << "; the panel: "
+                << RunTool("xwininfo", {"-id", QString::number(panel_.winId())}).simplified().toStdString();
+        return result;
     }
 
 private:
