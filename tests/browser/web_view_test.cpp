@@ -7,6 +7,7 @@
 #include "pdf_file.h"
 #include "print_handler.h"
 #include "res_address.h"
+#include "scripted_desktop.h"
 #include "test_book.h"
 #include "wait_for.h"
 #include "web_view.h"
@@ -684,6 +685,32 @@ TEST_F(Browser, PrintOnAnythingButAPdfFileGoesThroughTheViewsPainting) {
     EXPECT_FALSE(written);
     EXPECT_FALSE(print->busy());
     EXPECT_TRUE(testsupport::PdfEndsWhole(out.filePath("grey.pdf")));
+}
+
+// A print that cannot be written says so, and Exit, which waits for a running print, still ends.
+TEST_F(Browser, APrintThatFailsSaysSo) {
+    ASSERT_TRUE(Load(Address("/sheets.htm")));
+    testsupport::ScriptedDesktop desktop;
+    browser::PrintHandler* print = web_->printHandler();
+    int printed = 0;
+    bool ok = true;
+    QObject::connect(print, &browser::PrintHandler::printed, [&](bool result) {
+        ++printed;
+        ok = result;
+    });
+    QTemporaryDir out;
+    const QString file = out.filePath("missing/sheets.pdf");
+    QPrinter pdf(QPrinter::HighResolution);
+    pdf.setOutputFormat(QPrinter::PdfFormat);
+    pdf.setOutputFileName(file);
+    ASSERT_TRUE(print->PrintOn(&pdf));
+    print->WaitForPrint(); // what Exit does
+    EXPECT_FALSE(print->printing());
+    EXPECT_EQ(printed, 1);
+    EXPECT_FALSE(ok);
+    ASSERT_EQ(desktop.msgBoxes.size(), 1u);
+    EXPECT_EQ(desktop.msgBoxes[0].text, "The page could not be printed to " + file.toStdString() + ".");
+    EXPECT_EQ(desktop.msgBoxes[0].icon, platform::MsgIcon::Exclamation);
 }
 
 // With printing forbidden neither Ctrl+P in the page nor window.print() opens the print dialog.

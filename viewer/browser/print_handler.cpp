@@ -1,10 +1,14 @@
 #include "print_handler.h"
 
+#include "desktop.h"
+#include "qt_text.h"
+
 #include <QApplication>
 #include <QEventLoop>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QWebEngineView>
+#include <QWidget>
 
 namespace browser {
 namespace {
@@ -49,6 +53,8 @@ bool PrintHandler::PrintOn(QPrinter* printer) {
         return false;
     busy_ = true;
     printing_ = true;
+    target_ =
+        printer->outputFormat() == QPrinter::PdfFormat ? printer->outputFileName() : printer->printerName();
     if (IsColourPdfFile(*printer)) {
         view_->printToPdf(printer->outputFileName(), printer->pageLayout(), printer->pageRanges());
     } else {
@@ -71,6 +77,15 @@ void PrintHandler::Finish(bool ok) {
     busy_ = false;
     printing_ = false;
     Q_EMIT printed(ok);
+    if (!ok) {
+        // The engine gives no reason; the reader at least learns that nothing (or no whole file) came out.
+        std::string text = "The page could not be printed";
+        if (!target_.isEmpty())
+            text += " to " + platform::ToText(target_);
+        platform::desktop().MsgBox(dialogParent_, text + ".", platform::MsgButtons::Ok,
+                                   platform::MsgIcon::Exclamation,
+                                   platform::ToText(dialogParent_->window()->windowTitle()));
+    }
 }
 
 } // namespace browser

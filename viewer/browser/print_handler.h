@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QPrintDialog>
+#include <QString>
 #include <memory>
 
 class QPrinter;
@@ -43,6 +44,7 @@ private:
     QWidget* dialogParent_;
     std::unique_ptr<QPrinter> printer_;
     QPointer<QPrintDialog> dialog_;
+    QString target_; // the file or printer of the running print, for the reader's message
     bool busy_ = false;
     bool printing_ = false;
 };
