@@ -3,8 +3,9 @@
 # focus from each other's windows, and a window that loses it stops getting its keystrokes.
 set -u
 out=$(mktemp)
-# Xvfb must not hold the test's output open, or ctest waits for it after the test has ended.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$out" >/dev/null 2>&1 &
+# Xvfb must not hold the test's output open, or ctest waits for it after the test has ended. It must not
+# start over when its last client leaves, or a program started just then finds no display.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$out" >/dev/null 2>&1 &
 server=$!
 test_pid=""
 trap 'kill "$server" 2>/dev/null; [ -z "$test_pid" ] || kill -KILL -- "-$test_pid" 2>/dev/null' EXIT
