@@ -660,31 +660,44 @@ TEST_F(Browser, PrintToPdfFileKeepsTheTextWithTheDialogsLayoutAndRange) {
     EXPECT_LT(left, 100.0);
 }
 
-// Anything but a colour PDF file goes through the view's painting onto the printer, as a real printer
-// does; a grey-scale file is the case that runs without a printer.
-TEST_F(Browser, PrintOnAnythingButAPdfFileGoesThroughTheViewsPainting) {
-    ASSERT_TRUE(Load(Address("/printing.htm")));
+// Anything but a colour PDF file gets the engine's sheets painted onto it, as a printer does; a
+// grey-scale file is the case that runs without a printer. A page range there must end too.
+TEST_F(Browser, PrintOnAnythingButAPdfFileGetsThePaintedSheets) {
+    ASSERT_TRUE(Load(Address("/sheets.htm")));
     browser::PrintHandler* print = web_->printHandler();
-    bool painted = false, written = false, printed = false, ok = false;
-    QObject::connect(web_->view(), &QWebEngineView::printFinished, [&] { painted = true; });
+    bool written = false, printed = false, ok = false;
     QObject::connect(web_->view(), &QWebEngineView::pdfPrintingFinished, [&] { written = true; });
     QObject::connect(print, &browser::PrintHandler::printed, [&](bool result) {
         printed = true;
         ok = result;
     });
     QTemporaryDir out;
-    QPrinter grey(QPrinter::ScreenResolution);
-    grey.setOutputFormat(QPrinter::PdfFormat);
-    grey.setOutputFileName(out.filePath("grey.pdf"));
-    grey.setColorMode(QPrinter::GrayScale);
-    ASSERT_TRUE(print->PrintOn(&grey));
-    EXPECT_TRUE(print->printing());
-    ASSERT_TRUE(WaitUntil([&] { return printed; }));
-    EXPECT_TRUE(ok);
-    EXPECT_TRUE(painted);
-    EXPECT_FALSE(written);
-    EXPECT_FALSE(print->busy());
-    EXPECT_TRUE(testsupport::PdfEndsWhole(out.filePath("grey.pdf")));
+    struct Case {
+        int from, to;
+        const char* pages;
+    };
+    for (const Case c : {Case{0, 0, "6"}, Case{2, 4, "3"}}) {
+        SCOPED_TRACE(c.pages);
+        const QString file = out.filePath(QString("grey-%1.pdf").arg(c.pages));
+        QPrinter grey(QPrinter::HighResolution);
+        grey.setOutputFormat(QPrinter::PdfFormat);
+        grey.setOutputFileName(file);
+        grey.setColorMode(QPrinter::GrayScale);
+        grey.setPageLayout(QPageLayout(QPageSize(QPageSize::A5), QPageLayout::Landscape, QMarginsF()));
+        if (c.from > 0)
+            grey.setFromTo(c.from, c.to);
+        printed = written = false;
+        ASSERT_TRUE(print->PrintOn(&grey));
+        EXPECT_TRUE(print->printing());
+        ASSERT_TRUE(WaitUntil([&] { return printed; }));
+        EXPECT_TRUE(ok);
+        EXPECT_FALSE(written) << "the engine wrote the file, in colour";
+        EXPECT_FALSE(print->busy());
+        EXPECT_TRUE(testsupport::PdfEndsWhole(file));
+        EXPECT_EQ(testsupport::PdfInfo(file, "Pages"), c.pages);
+        EXPECT_TRUE(testsupport::PdfInfo(file, "Page size").startsWith("595 x 420 pts")) // A5 across
+            << testsupport::PdfInfo(file, "Page size").toStdString();
+    }
 }
 
 // A print that cannot be written says so, and Exit, which waits for a running print, still ends.

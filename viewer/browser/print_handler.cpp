@@ -4,20 +4,65 @@
 #include "qt_text.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QEventLoop>
+#include <QPainter>
+#include <QPdfDocument>
+#include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QWebEnginePage>
 #include <QWebEngineView>
 #include <QWidget>
+#include <algorithm>
 
 namespace browser {
 namespace {
 
-// The engine writes a PDF file itself, text and all, but only in colour: a grey-scale file keeps the
-// view's painting, whose PDF writer honours it.
+// The engine writes a PDF file itself, text and all, but only in colour: a grey-scale file is painted
+// like a printer's sheets, and the printer's PDF writer makes it grey.
 bool IsColourPdfFile(const QPrinter& printer) {
     return printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty() &&
            printer.colorMode() == QPrinter::Color;
+}
+
+// Finer pictures than this only cost memory (a sheet at 1200 dpi is over 500 MB).
+constexpr int kMostDotsPerInch = 600;
+
+// Paints the engine's PDF of the page (the chosen range and layout already applied) onto the printer,
+// one picture a sheet, over the whole sheet: the engine has laid the margins out itself.
+bool PaintPdf(const QByteArray& pdf, QPrinter& printer) {
+    QBuffer buffer;
+    buffer.setData(pdf);
+    if (pdf.isEmpty() || !buffer.open(QIODevice::ReadOnly))
+        return false;
+    QPdfDocument document;
+    document.load(&buffer);
+    if (document.status() != QPdfDocument::Status::Ready || document.pageCount() == 0)
+        return false;
+    const bool fullPage = printer.fullPage();
+    printer.setFullPage(true);
+    QPainter painter;
+    bool ok = painter.begin(&printer);
+    const int dotsPerInch = std::min(printer.resolution(), kMostDotsPerInch);
+    for (int page = 0; ok && page < document.pageCount(); ++page) {
+        if (page > 0)
+            ok = printer.newPage();
+        const QSize size = (document.pagePointSize(page) * dotsPerInch / 72.0).toSize();
+        // The engine's sheets are transparent where nothing is drawn; paper is white.
+        QImage sheet(size, QImage::Format_RGB32);
+        sheet.fill(Qt::white);
+        const QImage drawn = document.render(page, size);
+        ok = ok && !drawn.isNull();
+        if (ok) {
+            QPainter(&sheet).drawImage(0, 0, drawn);
+            painter.drawImage(painter.viewport(), sheet);
+        }
+    }
+    if (painter.isActive())
+        ok = painter.end() && ok;
+    printer.setFullPage(fullPage);
+    return ok;
 }
 
 } // namespace
@@ -25,7 +70,6 @@ bool IsColourPdfFile(const QPrinter& printer) {
 PrintHandler::PrintHandler(QWebEngineView* view, QWidget* dialogParent)
     : QObject(view), view_(view), dialogParent_(dialogParent),
       printer_(std::make_unique<QPrinter>(QPrinter::HighResolution)) {
-    connect(view_, &QWebEngineView::printFinished, this, &PrintHandler::Finish);
     connect(view_, &QWebEngineView::pdfPrintingFinished, this,
             [this](const QString&, bool ok) { Finish(ok); });
 }
@@ -58,7 +102,13 @@ bool PrintHandler::PrintOn(QPrinter* printer) {
     if (IsColourPdfFile(*printer)) {
         view_->printToPdf(printer->outputFileName(), printer->pageLayout(), printer->pageRanges());
     } else {
-        view_->print(printer);
+        // Not the view's own print: it never reports the end of a print with a page range.
+        view_->page()->printToPdf(
+            [handler = QPointer<PrintHandler>(this), printer](const QByteArray& pdf) {
+                if (handler)
+                    handler->Finish(PaintPdf(pdf, *printer));
+            },
+            printer->pageLayout(), printer->pageRanges());
     }
     return true;
 }

@@ -22,8 +22,8 @@ public:
     // Opens the print dialog; does nothing while a dialog is open or a print is running.
     void Print();
     // Prints the page on `printer` (what accepting the dialog does). False while a print runs.
-    // A PDF file is written by the engine itself, which keeps the page's text; anything else goes
-    // through the view's painting onto the printer.
+    // A PDF file is written by the engine itself, which keeps the page's text; anything else gets the
+    // sheets of the engine's PDF painted onto it. `printer` must live until `printed`.
     bool PrintOn(QPrinter* printer);
     // Returns once no print is running; meanwhile the engine's events run, the reader's input does not.
     void WaitForPrint();
