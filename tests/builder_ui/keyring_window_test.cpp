@@ -61,8 +61,9 @@ protected:
         ProjectPassword::SetPatience(30s);
     }
     void TearDown() override {
-        if (testsupport::PrivateKeyring())
+        if (testsupport::PrivateKeyring()) {
             EXPECT_TRUE(testsupport::KeyringAlive()) << "the keyring daemon died";
+        }
         WindowTest::TearDown();
     }
 

@@ -75,8 +75,9 @@ void ExpectWholeAndApart(QWidget* container) {
         SCOPED_TRACE(control->objectName().toStdString());
         EXPECT_TRUE(container->rect().contains(control->geometry()))
             << "outside " << container->objectName().toStdString();
-        if (auto* frame = qobject_cast<QGroupBox*>(container); frame && !frame->title().isEmpty())
+        if (auto* frame = qobject_cast<QGroupBox*>(container); frame && !frame->title().isEmpty()) {
             EXPECT_GE(control->y(), QFontMetrics(frame->font()).height() - 2) << "under the frame's caption";
+        }
         ExpectCaptionFits(control);
     }
     for (std::size_t i = 0; i < controls.size(); ++i) {

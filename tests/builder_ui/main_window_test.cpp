@@ -381,11 +381,13 @@ TEST_F(MainWindowTest, AltKeysTypeNothingAndReachOnlyTheShownTabsAccessKeys) {
         // An access key presses its button at once and clicks it a moment later.
         for (QPushButton* button : {window->ui.cmdselall, window->ui.cmdcompile})
             EXPECT_EQ(button->isDown(), button == c.pressed) << button->objectName().toStdString();
-        if (c.pressed == window->ui.cmdselall)
+        if (c.pressed == window->ui.cmdselall) {
             EXPECT_TRUE(QTest::qWaitFor(allChecked, 20000)) << "Select All never ran";
-        if (c.pressed == window->ui.cmdcompile)
+        }
+        if (c.pressed == window->ui.cmdcompile) {
             EXPECT_TRUE(QTest::qWaitFor([this] { return !desktop.msgBoxes.empty(); }, 20000))
                 << "the build never ran";
+        }
         if (!c.pressed) {
             EXPECT_FALSE(allChecked());
             EXPECT_TRUE(desktop.msgBoxes.empty());
@@ -462,10 +464,12 @@ TEST_F(MainWindowTest, TheProgressLabelStaysReadableOnTheBar) {
                 redOverFill = redOverFill || (overFill && isRed(c));
             }
         EXPECT_FALSE(redOverFill) << "red text on the blue fill";
-        if (fillEnd >= label.width())
+        if (fillEnd >= label.width()) {
             EXPECT_TRUE(lightOverFill) << "no white text on the fill under the whole label";
-        if (fillEnd < 0)
+        }
+        if (fillEnd < 0) {
             EXPECT_TRUE(redOverTrack) << "no red text on the track";
+        }
     }
 }
 

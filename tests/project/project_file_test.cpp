@@ -623,8 +623,9 @@ TEST_F(ProjectFileTest, AKilledSaveLeavesAWholeProjectAndNothingOnceTheNextSaveR
             ASSERT_EQ(ProjectFile::Write(w, path, kOwn), ProjectFile::WriteResult::Saved);
             EXPECT_EQ(Names(folder), std::vector<std::string>{"p.pgw"}) << "round " << round;
         }
-        if (unnamedRefused)
+        if (unnamedRefused) {
             EXPECT_GT(roundsWithLeftovers, 0) << "no kill landed inside a save, so nothing was cleaned";
+        }
     }
 }
 
@@ -756,8 +757,9 @@ TEST_F(ProjectFileTest, SaveOffersNoOtherFileAndGivesATypedNameTheProjectExtensi
         EXPECT_TRUE(ProjectFile::SaveProject(w, kOwn));
         ASSERT_EQ(desk.dialogs.size(), 1u);
         EXPECT_EQ(desk.dialogs[0].before.FileName, c.proposed);
-        if (c.proposed.empty() && !c.initDir.empty())
+        if (c.proposed.empty() && !c.initDir.empty()) {
             EXPECT_EQ(desk.dialogs[0].before.InitDir, c.initDir);
+        }
         EXPECT_TRUE(ModMain::FileHasData(c.written));
         EXPECT_EQ(w.dialog.FileName, c.written); // shown again next time
     }

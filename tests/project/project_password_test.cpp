@@ -148,8 +148,9 @@ protected:
             GTEST_SKIP() << "runs under tests/support/private_keyring.sh";
     }
     void TearDown() override {
-        if (testsupport::PrivateKeyring())
+        if (testsupport::PrivateKeyring()) {
             EXPECT_TRUE(testsupport::KeyringAlive()) << "the keyring daemon died";
+        }
     }
 
     TempFolder tmp;

@@ -25,7 +25,7 @@ void WriteFile(const std::string& path, const std::string& bytes);
 // How a child process is set up before it runs a test's body (ChildRun). A mount or a right that
 // the machine does not grant makes the run say so in `skipped`.
 struct ChildSetup {
-    std::string tmpfsAt;            // a private tmpfs mounted over this folder, gone with the child
+    std::string tmpfsAt{};          // a private tmpfs mounted over this folder, gone with the child
     std::size_t tmpfsBytes = 0;     // its size
     bool tmpfsReadOnly = false;     // made read-only after `prepare` ran
     long fileSizeLimit = -1;        // RLIMIT_FSIZE in bytes; SIGXFSZ ignored as the builder does
