@@ -12,7 +12,7 @@ namespace {
 
 using namespace ebooktest;
 
-// Damaged the ways the issue of a download or a disk damages a file: the book says so and ends, with
+// Damaged the ways a broken download or a failing disk damages a file: the book says so and ends, with
 // no password prompt and none of its pages, in every window layout.
 TEST_F(EbookProcess, DamagedProtectedEbookSaysSoAndEndsShowingNothing) {
     const struct {
