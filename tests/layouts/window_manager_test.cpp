@@ -152,11 +152,20 @@ protected:
         return {{right / 2, bottom / 2}, {0, bottom}, {right, bottom}};
     }
 
-    // The window's frame, as the window manager drew it, is centred on `over` to the pixel.
+    // The window's frame, as the window manager drew it, stands centred on `over` to the pixel, once
+    // the window has been placed again within its frame.
     static ::testing::AssertionResult CentredOn(const XWindow& window, QRect over) {
-        const QRect frame = testsupport::FramePlace(window.id);
-        const QPoint off = (frame.topLeft() + frame.bottomRight()) - (over.topLeft() + over.bottomRight());
-        if (std::abs(off.x()) <= 2 && std::abs(off.y()) <= 2) // twice the offset: 1 px either way
+        QRect frame;
+        QPoint off;
+        const auto centred = WaitUntil(
+            "the frame to stand centred",
+            [&] {
+                frame = testsupport::FramePlace(window.id);
+                off = (frame.topLeft() + frame.bottomRight()) - (over.topLeft() + over.bottomRight());
+                return std::abs(off.x()) <= 2 && std::abs(off.y()) <= 2; // twice the offset: 1 px either way
+            },
+            5000);
+        if (centred)
             return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure()
                << "frame at " << frame.x() << "," << frame.y() << " size " << frame.width() << "x"
@@ -187,6 +196,20 @@ protected:
 
     void Key(const QString& keys) { RunTool("xdotool", {"key", "--clearmodifiers", keys}); }
 
+    // Alt+F4 ends the e-book; where it does not, says which windows it still shows and which is active.
+    ::testing::AssertionResult EndsOnAltF4(QProcess& process) {
+        Key("alt+F4");
+        auto result = WaitUntil(
+            "the e-book to end on Alt+F4", [&] { return process.state() == QProcess::NotRunning; }, 30000);
+        if (!result) {
+            result << "; the active window: " << ActiveWindow().toStdString() << "; the e-book shows:";
+            for (const XWindow& window : testsupport::ProgramWindows(process.processId(), ".*", 1))
+                result << " " << window.id.toStdString() << " ("
+                       << RunTool("xprop", {"-id", window.id, "WM_NAME"}).trimmed().toStdString() << ")";
+        }
+        return result;
+    }
+
     std::unique_ptr<WindowManager> wm_;
     std::unique_ptr<BottomPanel> panel_;
     QRect screen_;
@@ -209,9 +232,7 @@ TEST_P(UnderWindowManager, WendrilStartsActiveOverTheWholeScreen) {
 
     Key("Next");
     EXPECT_TRUE(Shows(kBelow, LowerHalf(), "wendril_page_down")) << "Page Down did not scroll the page";
-    Key("alt+F4");
-    EXPECT_TRUE(WaitUntil(
-        "the e-book to end on Alt+F4", [&] { return process.state() == QProcess::NotRunning; }, 30000));
+    EXPECT_TRUE(EndsOnAltF4(process));
 }
 
 // Every dialog gives the keyboard back to the full-screen window when it closes: the prompt and the
@@ -265,9 +286,7 @@ TEST_P(UnderWindowManager, WendrilHasTheKeysAgainAfterEveryDialog) {
     EXPECT_TRUE(OutOfTheTaskBar(info)) << "the information box";
     Key("alt+F4");
     EXPECT_TRUE(BecomesActive(main, "the e-book window after the information box"));
-    Key("alt+F4");
-    EXPECT_TRUE(WaitUntil(
-        "the e-book to end on Alt+F4", [&] { return process.state() == QProcess::NotRunning; }, 30000));
+    EXPECT_TRUE(EndsOnAltF4(process));
 }
 
 // The information box of a framed, maximised window stands centred on that window's frame.

@@ -7,11 +7,64 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QThread>
+#include <cstdlib>
 #include <optional>
+
+#include <xcb/xcb.h>
 
 namespace testsupport {
 
 namespace {
+
+// A small window of the test's own, mapped to see whether a window manager takes it in, and mapped
+// again when the manager left the map request unanswered.
+class ProbeWindow {
+public:
+    ProbeWindow() : connection_(xcb_connect(nullptr, nullptr)) {
+        if (xcb_connection_has_error(connection_))
+            return;
+        xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
+        root_ = screen->root;
+        window_ = xcb_generate_id(connection_);
+        xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window_, root_, 0, 0, 16, 16, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+        Map();
+    }
+    ~ProbeWindow() {
+        if (window_)
+            xcb_destroy_window(connection_, window_);
+        xcb_flush(connection_);
+        xcb_disconnect(connection_);
+    }
+    ProbeWindow(const ProbeWindow&) = delete;
+    ProbeWindow& operator=(const ProbeWindow&) = delete;
+
+    // Whether the window now stands in a frame; maps it again each two seconds it does not.
+    bool Framed() {
+        if (!window_)
+            return false;
+        xcb_query_tree_reply_t* tree =
+            xcb_query_tree_reply(connection_, xcb_query_tree(connection_, window_), nullptr);
+        const bool framed = tree && tree->parent != root_;
+        free(tree);
+        if (!framed && mapped_.elapsed() > 2000)
+            Map();
+        return framed;
+    }
+
+private:
+    void Map() {
+        xcb_unmap_window(connection_, window_);
+        xcb_map_window(connection_, window_);
+        xcb_flush(connection_);
+        mapped_.start();
+    }
+
+    xcb_connection_t* connection_;
+    xcb_window_t root_ = 0;
+    xcb_window_t window_ = 0;
+    QElapsedTimer mapped_;
+};
 
 bool WaitLong(const std::function<bool()>& done) {
     QElapsedTimer timer;
@@ -69,23 +122,30 @@ WindowManager::WindowManager(const QString& name) : name_(name) {
     if (!Start(process_, name, arguments, environment))
         return;
     const QRect screen = ScreenPlace();
+    QString missing;
+    ProbeWindow probe;
     const bool up = WaitLong([&] {
         if (process_.state() != QProcess::Running)
             return true;
-        const QString check =
-            WindowId(RunTool("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}), "window id #");
-        if (check.isEmpty())
+        missing = "its check window on the root window";
+        if (WindowId(RunTool("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}), "window id #").isEmpty())
+            return false;
+        // openbox puts up its check window early in its start-up and leaves a window mapped before
+        // the start-up ends unmapped for good: wait until the manager frames a window of its own.
+        missing = "frame around a window mapped after its start";
+        if (!probe.Framed())
             return false;
         // A task bar takes its place at the screen's edge a moment after the manager itself.
         if (!HasTaskBar())
             return true;
+        missing = "the room its task bar keeps";
         const auto work = WorkArea();
         return work && *work != screen && work->height() > 0;
     });
     if (process_.state() != QProcess::Running)
         why_ = name + " ended at once";
     else if (!up)
-        why_ = name + " did not manage the display within a minute";
+        why_ = name + " did not manage the display within a minute: no " + missing;
 }
 
 bool WindowManager::Start(QProcess& process, const QString& program, const QStringList& arguments,
