@@ -1,5 +1,7 @@
 #include "window_centring.h"
 
+#include "x11_window.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QGuiApplication>
@@ -7,33 +9,10 @@
 #include <QWidget>
 #include <QWindow>
 #include <cstdlib>
-#include <cstring>
 
 #include <xcb/xcb.h>
 
 namespace platform {
-
-namespace {
-
-xcb_connection_t* X11Connection() {
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 ? x11->connection() : nullptr;
-}
-
-// The window manager's report of the frame it put around a window.
-xcb_atom_t FrameExtentsAtom(xcb_connection_t* connection) {
-    static const xcb_atom_t atom = [connection] {
-        const char name[] = "_NET_FRAME_EXTENTS";
-        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-            connection, xcb_intern_atom(connection, 0, static_cast<uint16_t>(strlen(name)), name), nullptr);
-        const xcb_atom_t found = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-        free(reply);
-        return found;
-    }();
-    return atom;
-}
-
-} // namespace
 
 QMargins FrameMargins(const QWidget* window) {
     const QWindow* handle = window->windowHandle();
@@ -44,7 +23,7 @@ QMargins FrameMargins(const QWidget* window) {
         xcb_get_property_reply_t* reply =
             xcb_get_property_reply(connection,
                                    xcb_get_property(connection, 0, static_cast<xcb_window_t>(handle->winId()),
-                                                    FrameExtentsAtom(connection), XCB_ATOM_CARDINAL, 0, 4),
+                                                    X11Atom("_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL, 0, 4),
                                    nullptr);
         QMargins margins;
         bool reported = false;
@@ -62,14 +41,7 @@ QMargins FrameMargins(const QWidget* window) {
 }
 
 FrameCentring::FrameCentring(QWidget* window, QWidget* owner)
-    : QObject(window), window_(window), owner_(owner) {
-    window_->installEventFilter(this);
-}
-
-FrameCentring::~FrameCentring() {
-    if (watching_ && QCoreApplication::instance())
-        QCoreApplication::instance()->removeNativeEventFilter(this);
-}
+    : QObject(window), window_(window), owner_(owner) {}
 
 void FrameCentring::Place() {
     QWindow* handle = window_->windowHandle();
@@ -120,7 +92,7 @@ bool FrameCentring::nativeEventFilter(const QByteArray& eventType, void* message
     const auto* change = reinterpret_cast<const xcb_property_notify_event_t*>(event);
     xcb_connection_t* connection = X11Connection();
     if (connection && change->window == static_cast<xcb_window_t>(window_->windowHandle()->winId()) &&
-        change->atom == FrameExtentsAtom(connection))
+        change->atom == X11Atom("_NET_FRAME_EXTENTS"))
         QMetaObject::invokeMethod(this, &FrameCentring::PlaceAgainIfTheFrameChanged, Qt::QueuedConnection);
     return false;
 }

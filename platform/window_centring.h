@@ -18,7 +18,6 @@ namespace platform {
 class FrameCentring final : public QObject, public QAbstractNativeEventFilter {
 public:
     FrameCentring(QWidget* window, QWidget* owner);
-    ~FrameCentring() override;
 
     void Place();
 

@@ -6,7 +6,7 @@
 #include "qt_text.h"
 #include "twips.h"
 #include "window_centring.h"
-#include "window_hints.h"
+#include "x11_window.h"
 
 #include <QCoreApplication>
 #include <QGroupBox>
@@ -206,6 +206,6 @@ void frmAbout::mouseReleaseEvent(QMouseEvent* event) {
 void frmAbout::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     centring_->Place();
-    viewer::KeepOutOfTaskBar(this);
+    platform::KeepOutOfTaskBar(this);
     info[5]->setFocus();
 }

@@ -10,7 +10,7 @@
 #include "text_codec.h"
 #include "twips.h"
 #include "window_centring.h"
-#include "window_hints.h"
+#include "x11_window.h"
 
 #include <QCloseEvent>
 #include <QIcon>
@@ -193,5 +193,5 @@ void frmLogin::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     // Centred on the screen, as the owner is not shown yet.
     centring_->Place();
-    viewer::KeepOutOfTaskBar(this);
+    platform::KeepOutOfTaskBar(this);
 }

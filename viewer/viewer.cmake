@@ -15,11 +15,9 @@ add_library(wd_viewer STATIC
   ${CMAKE_CURRENT_LIST_DIR}/frm_login.cpp
   ${CMAKE_CURRENT_LIST_DIR}/frm_about.cpp
   ${CMAKE_CURRENT_LIST_DIR}/viewer_window.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/window_hints.cpp
   ${CMAKE_CURRENT_LIST_DIR}/layouts/strip_window.cpp)
 target_include_directories(wd_viewer PUBLIC ${CMAKE_CURRENT_LIST_DIR})
-find_package(X11 REQUIRED)
-target_link_libraries(wd_viewer PUBLIC wd_viewer_core wd_webview Qt6::Widgets Qt6::Svg PRIVATE X11::xcb)
+target_link_libraries(wd_viewer PUBLIC wd_viewer_core wd_webview Qt6::Widgets Qt6::Svg)
 wd_target_settings(wd_viewer)
 
 # Resource files are linked into each program (a static library would drop their initialisers).

@@ -3,7 +3,7 @@
 #include "line_control.h"
 #include "twips.h"
 #include "web_view.h"
-#include "window_hints.h"
+#include "x11_window.h"
 
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -125,6 +125,12 @@ void FullScreenWindow::Build() {
     connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, &FullScreenWindow::FocusWindowChanged);
 }
 
+// The focus slots reach into this class: nothing may call them while the base classes end.
+FullScreenWindow::~FullScreenWindow() {
+    disconnect(focusClosing_);
+    disconnect(qGuiApp, nullptr, this, nullptr);
+}
+
 // A window manager gives the keyboard back to the window that a closed dialog belonged to, but not
 // always to one outside the task bar. When the window that has the keyboard, a dialog of this
 // program, closes, the full-screen window takes the keyboard again. A reader who turned to another
@@ -184,7 +190,7 @@ void FullScreenWindow::BeforeHomePage() {
 void FullScreenWindow::ShowAtStart() {
     // The first position is left to the system. Asked for as the full-screen state, the window lies
     // above every panel of the desktop, which covers a window that is merely the screen's size.
-    viewer::KeepOutOfTaskBar(this);
+    platform::KeepOutOfTaskBar(this);
     showFullScreen();
     activateWindow();
 }

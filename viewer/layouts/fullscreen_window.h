@@ -17,6 +17,7 @@ class FullScreenWindow final : public ViewerWindow {
 public:
     FullScreenWindow();
     FullScreenWindow(std::string programFolder, std::string programFileName);
+    ~FullScreenWindow() override;
 
     QPushButton* cmdMenu;
     QWidget* FMenu;
