@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QUrl>
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -82,6 +83,9 @@ bool StartDetached(const std::string& path, const std::vector<std::string>& argu
         ::setsid();
         const pid_t program = ::fork();
         if (program == 0) {
+            // A program of its own, not bound by what this one chose to ignore (the builder ignores
+            // the file size limit's signal to report it as an error).
+            ::signal(SIGXFSZ, SIG_DFL);
             ::execvp(argv[0], argv.data());
             const int error = errno;
             [[maybe_unused]] const auto written = ::write(report[1], &error, sizeof error);

@@ -13,6 +13,7 @@
 #include <QKeyEvent>
 #include <QThread>
 #include <QTimer>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -277,6 +278,31 @@ TEST_F(QtDesktop, StartProgramPassesArgumentsWithoutAShell) {
     EXPECT_FALSE(QFile::exists(folder.path() + "/one"));
     EXPECT_FALSE(platform::desktop().StartProgram(base + "/missing", {}, platform::WindowStyle::Normal));
     std::filesystem::remove_all(base);
+}
+
+// The builder ignores the file size limit's signal; a program it starts gets the usual one.
+TEST_F(QtDesktop, StartedProgramDoesNotInheritAnIgnoredSignal) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const std::string report = QFile::encodeName(folder.path()).toStdString() + "/status";
+    const auto before = std::signal(SIGXFSZ, SIG_IGN);
+    const bool started = platform::desktop().StartProgram(
+        "/bin/sh", {"-c", "grep SigIgn /proc/self/status > \"$0.part\" && mv \"$0.part\" \"$0\"", report},
+        platform::WindowStyle::Normal);
+    std::signal(SIGXFSZ, before);
+    ASSERT_TRUE(started);
+    QElapsedTimer waited;
+    waited.start();
+    while (::access(report.c_str(), F_OK) != 0 && waited.elapsed() < 30000)
+        QThread::msleep(10);
+    QFile status(QFile::decodeName(QByteArray::fromStdString(report)));
+    ASSERT_TRUE(status.open(QIODevice::ReadOnly)) << "waited 30 s for the started program's report";
+    // "SigIgn:\t<hex mask>", bit n-1 for signal n.
+    const QByteArray mask = status.readAll().split('\t').value(1).trimmed();
+    bool ok = false;
+    const qulonglong ignored = mask.toULongLong(&ok, 16);
+    ASSERT_TRUE(ok) << mask.toStdString();
+    EXPECT_EQ(ignored & (1ULL << (SIGXFSZ - 1)), 0U) << "SigIgn " << mask.toStdString();
 }
 
 } // namespace
