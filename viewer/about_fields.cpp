@@ -35,10 +35,6 @@ std::string Unswapped(const std::string& value) {
 
 } // namespace
 
-std::string AboutOwnFile(const std::string& programFolder, const std::string& programFileName) {
-    return programFolder + "/" + programFileName;
-}
-
 AboutFields ReadAboutFields(const std::string& ownFile, const std::function<void()>& yield, int major,
                             int minor, const std::string& makerAddress) {
     SettingsBag bag;

@@ -15,9 +15,6 @@ struct AboutFields {
     std::string version; // info(5)
 };
 
-// The own file as the information box names it: folder + "/" + file name.
-std::string AboutOwnFile(const std::string& programFolder, const std::string& programFileName);
-
 // Reads the package of `ownFile` (yielding once between reading its start and seeking there) and fills
 // the fields, each from its setting or its default. Never fails: a missing or damaged package, or one
 // whose settings do not match their digest, gives every default. `major`/`minor` make the default

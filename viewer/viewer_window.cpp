@@ -59,7 +59,7 @@ const std::array<ViewerWindow::CommandAction, 9> ViewerWindow::Commands = {{
 }};
 
 ViewerWindow::ViewerWindow(frmAbout::Variant aboutVariant, std::string programFolder,
-                           std::string programFileName)
+                           std::string programFileName, const std::string& openFrom)
     : aboutVariant_(aboutVariant), programFolder_(std::move(programFolder)),
       programFileName_(std::move(programFileName)), surface_(new QWidget(this)) {
     setObjectName("frmmain");
@@ -67,7 +67,7 @@ ViewerWindow::ViewerWindow(frmAbout::Variant aboutVariant, std::string programFo
     setFont(platform::FormFont());
     setWindowIcon(QIcon(viewer::Picture(":/viewer/book.svg")));
     // The browser serves this e-book's pages and no other file's.
-    browser::SetOwnBook(viewer::AddBackslash(programFolder_) + programFileName_);
+    browser::SetOwnBook(viewer::AddBackslash(programFolder_) + programFileName_, openFrom);
 
     WebView = new ::WebView(surface_);
     WebView->setObjectName("WebView");
@@ -82,16 +82,15 @@ ViewerWindow::ViewerWindow(frmAbout::Variant aboutVariant, std::string programFo
     resize(viewer::Px(7995), viewer::Px(4365));
 }
 
+// The running program's very file, whatever its path holds by now.
 ViewerWindow::ViewerWindow(frmAbout::Variant aboutVariant)
-    : ViewerWindow(aboutVariant, platform::ProgramFolder(), platform::ProgramFileName()) {
-    // The running program's very file, whatever its path holds by now.
-    browser::SetOwnBook(viewer::AddBackslash(programFolder_) + programFileName_, "/proc/self/exe");
-}
+    : ViewerWindow(aboutVariant, platform::ProgramFolder(), platform::ProgramFileName(), "/proc/self/exe") {}
 
 ViewerWindow::~ViewerWindow() {
-    // Terminate: the program ends, once a running print is written.
+    // Terminate: the program ends. No waiting for a print here, where the layout's own part of the
+    // window has already gone; Exit and the close box wait before anything is taken down.
     if (!unloaded_)
-        EndAfterPrinting(WebView);
+        viewer::EndProgram();
 }
 
 void ViewerWindow::Start() {

@@ -21,7 +21,9 @@ class ViewerWindow : public QMainWindow, public viewer::StartupWindow {
     Q_OBJECT
 public:
     // The program folder and name locate the e-book's own file; by default the running program's.
-    ViewerWindow(frmAbout::Variant aboutVariant, std::string programFolder, std::string programFileName);
+    // `openFrom` is the file to hold open for it where that is not the path itself.
+    ViewerWindow(frmAbout::Variant aboutVariant, std::string programFolder, std::string programFileName,
+                 const std::string& openFrom = {});
     ViewerWindow(frmAbout::Variant aboutVariant);
     ~ViewerWindow() override;
 

@@ -78,8 +78,6 @@ TEST(AboutFields, YieldsOnceWhileReading) {
         folder.File("y.exe"), [&] { ++yields; }, 2, 4, "m");
     EXPECT_EQ(yields, 1);
     EXPECT_EQ(fields.title, "Y");
-    EXPECT_EQ(viewer::AboutOwnFile("/books", "y.exe"), "/books/y.exe");
-    EXPECT_EQ(viewer::AboutOwnFile("/books", "GUIDE.RUN"), "/books/GUIDE.RUN");
 }
 
 } // namespace

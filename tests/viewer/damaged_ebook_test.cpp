@@ -126,7 +126,7 @@ TEST_F(DamagedEbook, EveryDamageEndsWithTheMessageAndOpensNothing) {
     std::vector<Damage> damages;
     for (std::uint64_t cut : {std::uint64_t{1}, std::uint64_t{4}, std::uint64_t{5}, std::uint64_t{15},
                               std::uint64_t{c / 2}, size - record, size - record + 1000, size / 2})
-        damages.push_back({"cut by " + std::to_string(cut), size - cut});
+        damages.push_back({"cut by " + std::to_string(cut), size - cut, 0, {}});
     for (std::uint32_t start : {0u, 1u, n - 1, n + 1, n + 12, static_cast<std::uint32_t>(size), 0x7FFFFFFFu,
                                 0x80000000u, 0xFFFFFFFFu, static_cast<std::uint32_t>(size / 3)})
         damages.push_back({"start " + std::to_string(start), std::nullopt, size - 4, Word(start)});

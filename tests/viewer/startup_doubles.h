@@ -65,7 +65,7 @@ public:
     }
     std::optional<std::string> LoadAboutTitle() override {
         // The information box reads the same file for itself.
-        return viewer::ReadAboutFields(viewer::AboutOwnFile(folder_, name_), {}, 2, 4, "https://m.example")
+        return viewer::ReadAboutFields(folder_ + "/" + name_, {}, 2, 4, "https://m.example")
             .title;
     }
     void SetCaption(const std::string& caption) override { log_.lines.push_back("caption:" + caption); }

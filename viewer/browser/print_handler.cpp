@@ -49,13 +49,15 @@ bool PaintPdf(const QByteArray& pdf, QPrinter& printer) {
         if (page > 0)
             ok = printer.newPage();
         const QSize size = (document.pagePointSize(page) * dotsPerInch / 72.0).toSize();
-        // The engine's sheets are transparent where nothing is drawn; paper is white.
-        QImage sheet(size, QImage::Format_RGB32);
-        sheet.fill(Qt::white);
-        const QImage drawn = document.render(page, size);
-        ok = ok && !drawn.isNull();
+        QImage sheet = document.render(page, size);
+        ok = ok && !sheet.isNull();
         if (ok) {
-            QPainter(&sheet).drawImage(0, 0, drawn);
+            // The engine's sheets are transparent where nothing is drawn; paper is white. Laid under
+            // the sheet itself: a second picture of a whole sheet at this resolution is large.
+            QPainter under(&sheet);
+            under.setCompositionMode(QPainter::CompositionMode_DestinationOver);
+            under.fillRect(sheet.rect(), Qt::white);
+            under.end();
             painter.drawImage(painter.viewport(), sheet);
         }
     }
