@@ -114,24 +114,7 @@ bool OutputFile::CopyFrom(const std::string& templatePath, std::string& error) {
     // Leftovers of builders killed while they wrote here go first.
     OwnTempFiles::RemoveLeftovers(folder);
     // A file without a name, reached through its descriptor until it is linked in.
-    int made = OwnTempFiles::OpenUnnamed(folder, 0600);
-    if (made >= 0) {
-        fd_ = made;
-        workPath_ = "/proc/self/fd/" + std::to_string(made);
-        struct stat reachable {};
-        if (::stat(workPath_.c_str(), &reachable) != 0) {
-            ::close(fd_);
-            fd_ = made = -1;
-            workPath_.clear();
-        }
-    } else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
-        made = -2; // the folder itself is the problem
-    }
-    if (made == -1) {
-        made = OwnTempFiles::CreateNamed(folder, nameOf(outputPath_), 0600, tempPath_);
-        if (made >= 0)
-            workPath_ = tempPath_;
-    }
+    const int made = OwnTempFiles::OpenBeside(folder, nameOf(outputPath_), 0600, workPath_, tempPath_);
     if (made < 0) {
         const int code = errno;
         if (code == ENOENT || code == ENOTDIR)
@@ -141,6 +124,8 @@ bool OutputFile::CopyFrom(const std::string& templatePath, std::string& error) {
         return false;
     }
     // The unnamed file keeps its descriptor open; its copy goes through a second one.
+    if (tempPath_.empty())
+        fd_ = made;
     Fd target(fd_ >= 0 ? ::dup(fd_) : made);
     const mode_t mode = (info.st_mode & 0777) | S_IRUSR | S_IWUSR;
     if (!copyBytes(source.get(), target.get()) || ::fchmod(target.get(), mode) != 0 ||

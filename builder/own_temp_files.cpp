@@ -119,6 +119,27 @@ int CreateNamed(const std::string& folder, const std::string& stem, mode_t mode,
     return -1;
 }
 
+int OpenBeside(const std::string& folder, const std::string& stem, mode_t mode, std::string& path,
+               std::string& named) {
+    named.clear();
+    path.clear();
+    const int unnamed = OpenUnnamed(folder, mode);
+    if (unnamed >= 0) {
+        path = "/proc/self/fd/" + std::to_string(unnamed);
+        struct stat reachable {};
+        if (::stat(path.c_str(), &reachable) == 0)
+            return unnamed;
+        ::close(unnamed); // without /proc the file cannot be reached by a path
+        path.clear();
+    } else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+        return -1; // the folder itself is the problem
+    }
+    const int fd = CreateNamed(folder, stem, mode, named);
+    if (fd >= 0)
+        path = named;
+    return fd;
+}
+
 bool LinkNamed(int fd, const std::string& folder, const std::string& stem, std::string& path) {
     const std::string self = "/proc/self/fd/" + std::to_string(fd);
     for (unsigned attempt = 0; attempt < kAttempts; ++attempt) {

@@ -22,6 +22,12 @@ int OpenUnnamed(const std::string& folder, mode_t mode);
 // A new file of this process's naming in the folder, open for reading and writing (close-on-exec);
 // its path in `path`. -1 with errno.
 int CreateNamed(const std::string& folder, const std::string& stem, mode_t mode, std::string& path);
+// A new file in the folder, open for reading and writing (close-on-exec): without a name where the
+// file system allows it and /proc reaches it by its descriptor, else of this process's naming. A path
+// that opens it in `path`; its name in `named` where it has one, else that is empty. -1 with errno
+// when the folder refuses both.
+int OpenBeside(const std::string& folder, const std::string& stem, mode_t mode, std::string& path,
+               std::string& named);
 // Gives a file opened by OpenUnnamed a name of this process's naming; its path in `path`. False
 // with errno.
 bool LinkNamed(int fd, const std::string& folder, const std::string& stem, std::string& path);

@@ -108,21 +108,9 @@ public:
     }
 
     bool Open(std::string& why) {
-        fd_ = OwnTempFiles::OpenUnnamed(folder_, 0600);
-        if (fd_ >= 0) {
-            path_ = "/proc/self/fd/" + std::to_string(fd_);
-            struct stat reachable {};
-            if (::stat(path_.c_str(), &reachable) == 0)
-                return Mode(why);
-            ::close(fd_); // without /proc the file cannot be reached by a path
-            fd_ = -1;
-        } else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
-            return Failed(why);
-        }
-        fd_ = OwnTempFiles::CreateNamed(folder_, stem_, 0600, named_);
+        fd_ = OwnTempFiles::OpenBeside(folder_, stem_, 0600, path_, named_);
         if (fd_ < 0)
             return Failed(why);
-        path_ = named_;
         return Mode(why);
     }
     // A path that opens the file, for the package; not one to show.
